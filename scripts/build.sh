@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the tree. BUILD_DIR and BUILD_TYPE may be set by the caller;
+# extra arguments are passed to the build tool (for example a target name).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}"
+build_type="${BUILD_TYPE:-RelWithDebInfo}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=1
+
+if [ ! -f "$build_dir/build.ninja" ]; then
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-} >/dev/null
+fi
+cmake --build "$build_dir" "$@"

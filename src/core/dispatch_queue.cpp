@@ -1,0 +1,40 @@
+#include "core/dispatch_queue.h"
+
+#include <algorithm>
+
+namespace qx {
+
+DispatchQueue::DispatchQueue(std::string name, int workers) : name_(std::move(name)) {
+  for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { work(); });
+}
+
+DispatchQueue::~DispatchQueue() {
+  tasks_.close();
+  for (auto& worker : workers_) worker.join();
+}
+
+void DispatchQueue::async(Task task) { tasks_.push(std::chrono::steady_clock::now(), std::move(task)); }
+
+TimerId DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Task task) {
+  return tasks_.push(std::chrono::steady_clock::now() + delay, std::move(task));
+}
+
+bool DispatchQueue::isCurrent() const {
+  auto self = std::this_thread::get_id();
+  return std::any_of(workers_.begin(), workers_.end(),
+                     [self](const std::thread& worker) { return worker.get_id() == self; });
+}
+
+void DispatchQueue::work() {
+  while (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) (*task)();
+}
+
+DispatchQueue& globalQueue(QueuePriority priority) {
+  // Leaked on purpose: global queues outlive every static that might still post to them.
+  static DispatchQueue* queues[] = {
+      new DispatchQueue("global.high", 2), new DispatchQueue("global.default", 2),
+      new DispatchQueue("global.low", 2), new DispatchQueue("global.background", 1)};
+  return *queues[static_cast<int>(priority)];
+}
+
+}  // namespace qx

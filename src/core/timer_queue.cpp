@@ -1,0 +1,59 @@
+#include "core/timer_queue.h"
+
+namespace qx {
+
+TimerId TimerQueue::push(SteadyTime due, Task task) {
+  std::lock_guard lock(mutex_);
+  TimerId id = nextId_++;
+  tasks_.emplace(std::make_pair(due, id), std::move(task));
+  dueById_.emplace(id, due);
+  changed_.notify_all();
+  return id;
+}
+
+void TimerQueue::cancel(TimerId id) {
+  std::lock_guard lock(mutex_);
+  auto it = dueById_.find(id);
+  if (it == dueById_.end()) return;
+  tasks_.erase(std::make_pair(it->second, id));
+  dueById_.erase(it);
+}
+
+std::optional<Task> TimerQueue::popDue(SteadyTime deadline) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (woken_) {
+      woken_ = false;
+      return std::nullopt;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (!tasks_.empty() && tasks_.begin()->first.first <= now) {
+      auto node = tasks_.extract(tasks_.begin());
+      dueById_.erase(node.key().second);
+      return std::move(node.mapped());
+    }
+    if (closed_ || now >= deadline) return std::nullopt;
+    auto wakeAt = deadline;
+    if (!tasks_.empty()) wakeAt = std::min(wakeAt, tasks_.begin()->first.first);
+    changed_.wait_until(lock, wakeAt);
+  }
+}
+
+void TimerQueue::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  changed_.notify_all();
+}
+
+void TimerQueue::wake() {
+  std::lock_guard lock(mutex_);
+  woken_ = true;
+  changed_.notify_all();
+}
+
+bool TimerQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+}  // namespace qx

@@ -1,0 +1,40 @@
+#pragma once
+// Tasks ordered by due time, then by submission order. The building block of the run loop and
+// of the dispatch queues. Thread-safe.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/main_queue.h"
+
+namespace qx {
+
+class TimerQueue {
+ public:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+
+  TimerId push(SteadyTime due, Task task);
+  void cancel(TimerId id);
+  // Waits until a task is due (returns it), the deadline passes or close() (both return nothing).
+  std::optional<Task> popDue(SteadyTime deadline);
+  // Wakes every waiter; later pops return nothing once no task is left.
+  void close();
+  void wake();
+  bool closed() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  // Keyed by (due, id): ids grow, so equal due times keep submission order.
+  std::map<std::pair<SteadyTime, TimerId>, Task> tasks_;
+  std::map<TimerId, SteadyTime> dueById_;
+  TimerId nextId_ = 1;
+  bool closed_ = false;
+  bool woken_ = false;
+};
+
+}  // namespace qx

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "core/dispatch_queue.h"
+#include "core/run_loop.h"
+
+using namespace std::chrono_literals;
+
+namespace qx {
+namespace {
+
+TEST(RunLoop, RunsPostedTasksInOrderAndDelayedOnesByDueTime) {
+  RunLoop loop;
+  std::vector<int> order;
+  loop.postDelayed(30ms, [&] { order.push_back(4); });
+  loop.postDelayed(10ms, [&] { order.push_back(3); });
+  loop.post([&] { order.push_back(1); });
+  loop.post([&] { order.push_back(2); });
+  ASSERT_TRUE(loop.runUntil([&] { return order.size() == 4; }, 2s));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(RunLoop, CancelledTimerNeverFires) {
+  RunLoop loop;
+  bool fired = false, later = false;
+  TimerId id = loop.postDelayed(5ms, [&] { fired = true; });
+  loop.cancel(id);
+  loop.postDelayed(20ms, [&] { later = true; });
+  ASSERT_TRUE(loop.runUntil([&] { return later; }, 2s));
+  EXPECT_FALSE(fired);
+}
+
+TEST(RunLoop, RunUntilGivesUpAtItsBound) {
+  RunLoop loop;
+  EXPECT_FALSE(loop.runUntil([] { return false; }, 20ms));
+}
+
+TEST(DispatchQueue, SerialQueueRunsOneAtATimeInQueueOrderWithDelaysHonoured) {
+  DispatchQueue queue("test.serial");
+  std::mutex mutex;
+  std::vector<int> order;
+  std::atomic<int> running{0}, maxRunning{0};
+  auto record = [&](int n) {
+    return [&, n] {
+      int now = ++running;
+      maxRunning = std::max(maxRunning.load(), now);
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(n);
+      }
+      --running;
+    };
+  };
+  queue.asyncAfter(20ms, record(3));
+  for (int i = 0; i < 3; ++i) queue.async(record(i));
+  RunLoop loop;
+  ASSERT_TRUE(loop.runUntil([&] { std::lock_guard lock(mutex); return order.size() == 4; }, 2s));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(maxRunning.load(), 1);
+}
+
+}  // namespace
+}  // namespace qx
