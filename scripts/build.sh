@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+# Paths relative to the tree let other checkouts of it share the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
 
 if [ ! -f "$build_dir/build.ninja" ]; then
