@@ -1,0 +1,14 @@
+#include "core/log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace qx {
+
+void logLine(std::string_view line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+}  // namespace qx
