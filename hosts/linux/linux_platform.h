@@ -1,0 +1,35 @@
+#pragma once
+// Builds the Linux platform: the application root and its directories, the bundle, the portal
+// address, the settings store, reachability, the device and headless notices. The host installs
+// the result with qx::installPlatform() before it uses any core service.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace qx::linux_host {
+
+inline constexpr const char* kDefaultPortal = "http://127.0.0.1:18080";
+inline constexpr ScreenSize kDefaultScreen{320, 568};
+
+struct HostOptions {
+  std::filesystem::path home;    // empty: KESTRIX_HOME, else the XDG default
+  std::filesystem::path bundle;  // empty: KESTRIX_BUNDLE, else the bundle of this build
+  std::string portal;            // empty: KESTRIX_PORTAL, else kDefaultPortal
+  std::optional<ScreenSize> screen;         // empty: KESTRIX_SCREEN ("WxH"), else kDefaultScreen
+  std::shared_ptr<MainQueue> mainQueue;     // empty: a new RunLoop
+  std::shared_ptr<Clock> clock;             // empty: the system clock
+  std::shared_ptr<Notices> notices;         // empty: headless notices on standard error
+};
+
+// $XDG_DATA_HOME/kestrix, else ~/.local/share/kestrix.
+std::filesystem::path defaultHome();
+// The bundle assembled by this build.
+std::filesystem::path builtBundleDir();
+// Resolves every option that is left empty, creates the root's directories, builds the services.
+Platform makeLinuxPlatform(HostOptions options);
+
+}  // namespace qx::linux_host

@@ -1,0 +1,85 @@
+#include "core/atomic_file.h"
+
+// POSIX file calls: the standard library has no way to flush a file or a directory to disk.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace qx {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now so that a failing close() is seen; the destructor then does nothing.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+Status failure(const std::string& what, const std::filesystem::path& path) {
+  return Status::error(what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Makes the rename itself durable; failure here does not undo the write, so it is not reported.
+void syncDirectory(const std::filesystem::path& dir) {
+  FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  FileDescriptor fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return failure("cannot create a temporary file beside", path);
+  bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  ok = fd.close() && ok;
+  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    Status status = failure("cannot write", path);
+    ::unlink(temp.c_str());
+    return status;
+  }
+  syncDirectory(dir);
+  return Status::ok();
+}
+
+}  // namespace qx

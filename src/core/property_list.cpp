@@ -1,0 +1,192 @@
+#include "core/property_list.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/atomic_file.h"
+
+namespace qx {
+namespace {
+
+// libplist counts dates from 2001-01-01; the value counts from 1970.
+constexpr double kPlistEpochIn1970 = 978307200.0;
+
+template <class T, class Free>
+std::string takeString(T* text, Free free) {
+  std::string out = text ? std::string(text) : std::string();
+  if (text) free(text);
+  return out;
+}
+
+Value dictFromPlist(plist_t node) {
+  Map map;
+  plist_dict_iter it = nullptr;
+  plist_dict_new_iter(node, &it);
+  for (;;) {
+    char* key = nullptr;
+    plist_t item = nullptr;
+    plist_dict_next_item(node, it, &key, &item);
+    if (!key) break;
+    std::string name = takeString(key, ::free);
+    map.set(name, valueFromPlist(item));
+  }
+  ::free(it);
+  return map;
+}
+
+Value arrayFromPlist(plist_t node) {
+  Array array;
+  uint32_t count = plist_array_get_size(node);
+  array.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) array.push_back(valueFromPlist(plist_array_get_item(node, i)));
+  return array;
+}
+
+Value scalarFromPlist(plist_t node, plist_type type) {
+  switch (type) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return b != 0;
+    }
+    case PLIST_UINT: {  // libplist keeps every integer as 64 bits; signed values round-trip
+      uint64_t n = 0;
+      plist_get_uint_val(node, &n);
+      return static_cast<std::int64_t>(n);
+    }
+    case PLIST_UID: {
+      uint64_t n = 0;
+      plist_get_uid_val(node, &n);
+      return static_cast<std::int64_t>(n);
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return d;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+      char* s = nullptr;
+      plist_get_string_val(node, &s);
+      return takeString(s, ::free);
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      Bytes data(bytes, bytes + length);
+      ::free(bytes);
+      return data;
+    }
+    case PLIST_DATE: {
+      int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      return Date{kPlistEpochIn1970 + sec + usec / 1e6};
+    }
+    default: return Value();
+  }
+}
+
+plist_t newDate(Date date) {
+  double since2001 = date.secondsSince1970 - kPlistEpochIn1970;
+  double whole = std::floor(since2001);
+  return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
+}
+
+Status nullError() { return Status::error("a property list cannot hold a null value"); }
+
+plist_t toPlist(const Value& value, Status& status);
+
+plist_t mapToPlist(const Map& map, Status& status) {
+  plist_t dict = plist_new_dict();
+  for (const auto& [key, item] : map) {
+    if (item.isNull()) continue;
+    plist_t child = toPlist(item, status);
+    if (!child) break;
+    plist_dict_set_item(dict, key.c_str(), child);
+  }
+  return dict;
+}
+
+plist_t arrayToPlist(const Array& array, Status& status) {
+  plist_t list = plist_new_array();
+  for (const auto& item : array) {
+    plist_t child = toPlist(item, status);
+    if (!child) break;
+    plist_array_append_item(list, child);
+  }
+  return list;
+}
+
+// Sets status and returns null on the first value that cannot be written.
+plist_t toPlist(const Value& value, Status& status) {
+  if (!status) return nullptr;
+  switch (value.kind()) {
+    case Value::Kind::Null: status = nullError(); return nullptr;
+    case Value::Kind::Bool: return plist_new_bool(value.asBool());
+    case Value::Kind::Int: return plist_new_uint(static_cast<uint64_t>(value.asInt()));
+    case Value::Kind::Real: return plist_new_real(value.asReal());
+    case Value::Kind::String: return plist_new_string(value.asString().c_str());
+    case Value::Kind::Data: {
+      const Bytes& data = value.data();
+      return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case Value::Kind::Date: return newDate(value.date());
+    case Value::Kind::Array: return arrayToPlist(value.array(), status);
+    case Value::Kind::Map: return mapToPlist(value.map(), status);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Value valueFromPlist(plist_t node) {
+  if (!node) return Value();
+  plist_type type = plist_get_node_type(node);
+  if (type == PLIST_DICT) return dictFromPlist(node);
+  if (type == PLIST_ARRAY) return arrayFromPlist(node);
+  return scalarFromPlist(node, type);
+}
+
+Result<PlistPtr> plistFromValue(const Value& value) {
+  Status status;
+  PlistPtr root(toPlist(value, status));
+  if (!status) return status;
+  return root;
+}
+
+std::optional<Value> decodePropertyList(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  plist_t node = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+  PlistPtr root(node);
+  if (!root) return std::nullopt;
+  return valueFromPlist(root.get());
+}
+
+Result<std::string> encodePropertyList(const Value& value) {
+  auto root = plistFromValue(value);
+  if (!root) return root.status();
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root->get(), &bytes, &length);
+  if (!bytes) return Status::error("the property list could not be encoded");
+  std::string out(bytes, length);
+  plist_to_bin_free(bytes);
+  return out;
+}
+
+std::optional<Value> readPropertyList(const std::filesystem::path& path) {
+  auto bytes = readFile(path);
+  if (!bytes) return std::nullopt;
+  return decodePropertyList(*bytes);
+}
+
+Status writePropertyList(const std::filesystem::path& path, const Value& value) {
+  auto bytes = encodePropertyList(value);
+  if (!bytes) return Status::error("cannot write " + path.string() + ": " + bytes.status().message());
+  return writeFileAtomically(path, *bytes);
+}
+
+}  // namespace qx

@@ -1,0 +1,42 @@
+#include "core/stored_list.h"
+
+#include "core/atomic_file.h"
+#include "core/property_list.h"
+
+namespace qx {
+
+Result<Value> readStoredValue(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return Value();
+  auto bytes = readFile(path);
+  if (!bytes) return Status::error("cannot read " + path.string());
+  auto value = decodePropertyList(*bytes);
+  if (!value) return Status::error(path.string() + " is not a property list");
+  return std::move(*value);
+}
+
+Status writeStoredValue(const std::filesystem::path& path, const Value& value) {
+  return writePropertyList(path, value);
+}
+
+Result<std::vector<Map>> readStoredRecords(const std::filesystem::path& path, std::int64_t version) {
+  auto stored = readStoredValue(path);
+  if (!stored) return stored.status();
+  std::vector<Map> records;
+  if (stored->isNull()) return records;
+  if (!stored->isArray()) return Status::error(path.string() + " holds no list of records");
+  for (const Value& item : stored->array()) {
+    const Value* recordVersion = item.find(kCurVersionKey);
+    if (recordVersion && recordVersion->isInt() && recordVersion->asInt() == version) {
+      records.push_back(item.map());
+    }
+  }
+  return records;
+}
+
+Status writeStoredRecords(const std::filesystem::path& path, const std::vector<Map>& records) {
+  Array array(records.begin(), records.end());
+  return writeStoredValue(path, Value(std::move(array)));
+}
+
+}  // namespace qx

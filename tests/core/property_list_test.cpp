@@ -1,0 +1,86 @@
+#include "core/property_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace qx {
+namespace {
+
+Value everyKind() {
+  return Map{{"zeta", true},
+             {"alpha", -42},
+             {"big", std::int64_t{1} << 40},
+             {"real", 2.5},
+             {"text", "下载完成"},
+             {"data", Bytes{0, 1, 255}},
+             {"date", Date{1700000000.25}},
+             {"list", Array{1, "two", Array{}, Map{}}},
+             {"nested", Map{{"b", 1}, {"a", 2}}}};
+}
+
+TEST(PropertyList, BinaryRoundTripKeepsKindsOrderDatesAndData) {
+  auto bytes = encodePropertyList(everyKind());
+  ASSERT_TRUE(bytes) << bytes.status().message();
+  EXPECT_EQ(bytes->substr(0, 8), "bplist00");
+  auto back = decodePropertyList(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, everyKind());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : back->map()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "big", "real", "text", "data", "date", "list", "nested"}));
+}
+
+TEST(PropertyList, ReadsXmlForm) {
+  const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>CFBundleIdentifier</key><string>com.example</string>
+  <key>Count</key><integer>-3</integer>
+  <key>On</key><true/>
+</dict></plist>)";
+  auto value = decodePropertyList(xml);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, (Value(Map{{"CFBundleIdentifier", "com.example"}, {"Count", -3}, {"On", true}})));
+}
+
+TEST(PropertyList, RejectsWhatIsNoPropertyList) {
+  auto good = encodePropertyList(everyKind());
+  ASSERT_TRUE(good);
+  for (std::string bad : {std::string(), std::string("garbage"), good->substr(0, good->size() / 2),
+                          std::string("bplist00") + std::string(40, '\xff')}) {
+    EXPECT_FALSE(decodePropertyList(bad)) << bad.size();
+  }
+}
+
+TEST(PropertyList, NullIsLeftOutOfMapsAndRefusedElsewhere) {
+  auto bytes = encodePropertyList(Map{{"kept", 1}, {"absent", Value()}});
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*decodePropertyList(*bytes), Value(Map{{"kept", 1}}));
+  EXPECT_FALSE(encodePropertyList(Array{1, Value()}));
+  EXPECT_FALSE(encodePropertyList(Value()));
+}
+
+TEST(PropertyList, FileWriteReplacesWholeAndFailureKeepsOldContent) {
+  test::TempDir dir;
+  auto file = dir / "list.cfg";
+  EXPECT_FALSE(readPropertyList(file));
+  ASSERT_TRUE(writePropertyList(file, Array{1, 2}));
+  ASSERT_TRUE(writePropertyList(file, Array{3}));
+  EXPECT_EQ(*readPropertyList(file), Value(Array{3}));
+
+  // A directory in the way makes the rename fail: an error, and no temporary file left behind.
+  auto blocked = dir / "blocked.cfg";
+  std::filesystem::create_directories(blocked / "inside");
+  EXPECT_FALSE(writePropertyList(blocked, Array{1}));
+  EXPECT_FALSE(writePropertyList(file, Array{Value()}));
+  EXPECT_EQ(*readPropertyList(file), Value(Array{3}));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+}  // namespace
+}  // namespace qx

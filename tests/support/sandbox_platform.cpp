@@ -1,0 +1,24 @@
+#include "support/sandbox_platform.h"
+
+#include "hosts/linux/linux_platform.h"
+
+namespace qx::test {
+
+SandboxPlatform::SandboxPlatform(SandboxOptions options)
+    : notices_(std::make_shared<linux_host::HeadlessNotices>(options.echoNotices ? stderr : nullptr)) {
+  linux_host::HostOptions host;
+  host.home = root();
+  host.bundle = options.bundle.empty() ? linux_host::builtBundleDir() : options.bundle;
+  host.portal = options.portal;
+  host.screen = linux_host::kDefaultScreen;
+  host.mainQueue = loop_;
+  host.clock = clock_;
+  host.notices = notices_;
+  installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
+}
+
+bool SandboxPlatform::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  return loop_->runUntil(condition, timeout);
+}
+
+}  // namespace qx::test

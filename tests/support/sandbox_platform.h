@@ -1,0 +1,49 @@
+#pragma once
+// A test's platform: a temporary application root with the Linux platform installed over it, the
+// test's RunLoop as main queue, a ManualClock, quiet headless notices that the test reads and
+// answers, and the bundle of this build. The platform stays installed for the rest of the
+// process (ctest runs every case in its own process).
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/run_loop.h"
+#include "hosts/linux/headless_notices.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace qx::test {
+
+struct SandboxOptions {
+  // Nothing listens there, so a stray request fails at once; portal tests pass their server's.
+  std::string portal = "http://127.0.0.1:9";
+  std::filesystem::path bundle;  // empty: the bundle of this build
+  bool echoNotices = false;      // print notices to standard error too
+};
+
+class SandboxPlatform {
+ public:
+  explicit SandboxPlatform(SandboxOptions options = {});
+  SandboxPlatform(const SandboxPlatform&) = delete;
+  SandboxPlatform& operator=(const SandboxPlatform&) = delete;
+
+  const std::filesystem::path& root() const { return root_.path(); }
+  RunLoop& loop() { return *loop_; }
+  ManualClock& clock() { return *clock_; }
+  linux_host::HeadlessNotices& notices() { return *notices_; }
+  Platform& platform() { return qx::platform(); }
+  // Runs the main queue until the condition holds or the time-out passes.
+  bool runUntil(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  TempDir root_;
+  std::shared_ptr<RunLoop> loop_ = std::make_shared<RunLoop>();
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::shared_ptr<linux_host::HeadlessNotices> notices_;
+};
+
+}  // namespace qx::test
