@@ -1,0 +1,111 @@
+#include "apps/download_list.h"
+
+#include <cstdio>
+
+#include "core/stored_list.h"
+
+namespace qx {
+
+namespace {
+
+// True when every stored item is a record of the current version.
+bool allCurrent(const Array& items) {
+  for (const Value& item : items)
+    if (item[kCurVersionKey] != Value(QXDownloadRecord::kCurrentVersion)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<QXDownloadRecordPtr> DownloadList::records() const {
+  std::lock_guard guard(mutex_);
+  return records_;
+}
+
+size_t DownloadList::size() const {
+  std::lock_guard guard(mutex_);
+  return records_.size();
+}
+
+int DownloadList::indexOfLocked(const std::string& gameID) const {
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (records_[i]->gameID.get() == gameID) return static_cast<int>(i);
+  return -1;
+}
+
+int DownloadList::indexOf(const std::optional<std::string>& gameID) const {
+  if (!gameID) return -1;
+  std::lock_guard guard(mutex_);
+  return indexOfLocked(*gameID);
+}
+
+QXDownloadRecordPtr DownloadList::find(const std::optional<std::string>& gameID) const {
+  std::lock_guard guard(mutex_);
+  int index = indexOf(gameID);
+  return index < 0 ? nullptr : records_[index];
+}
+
+void DownloadList::put(const QXDownloadRecordPtr& record) {
+  std::lock_guard guard(mutex_);
+  int index = indexOf(record->gameID.get());
+  if (index < 0) {
+    records_.push_back(record);
+  } else {
+    records_[index] = record;
+  }
+  changed();
+}
+
+bool DownloadList::remove(const std::optional<std::string>& gameID) {
+  std::lock_guard guard(mutex_);
+  int index = indexOf(gameID);
+  if (index < 0) return false;
+  records_.erase(records_.begin() + index);
+  changed();
+  return true;
+}
+
+void DownloadList::setBatch(bool running) {
+  std::lock_guard guard(mutex_);
+  batch_ = running;
+}
+
+void DownloadList::write() {
+  std::lock_guard guard(mutex_);
+  if (!batch_) writeIgnoringBatch();
+}
+
+void DownloadList::writeIgnoringBatch() {
+  std::lock_guard guard(mutex_);
+  if (keepUnreadableFile_) return;
+  std::vector<Map> stored;
+  stored.reserve(records_.size());
+  for (const auto& record : records_) stored.push_back(record->encode());
+  // A failed write is not fatal: the next change writes the whole list again.
+  if (Status status = writeStoredRecords(file_, stored); !status)
+    std::fprintf(stderr, "kestrix: download queue not saved: %s\n", status.message().c_str());
+}
+
+std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
+  auto stored = readStoredValue(file_);
+  bool unreadable = !stored || !(stored->isNull() || stored->isArray());
+  if (unreadable || !allCurrent(stored->array())) {
+    std::lock_guard guard(mutex_);
+    keepUnreadableFile_ = true;
+  }
+  if (unreadable || stored->isNull()) return std::nullopt;
+
+  std::vector<QXDownloadRecordPtr> loaded;
+  std::lock_guard guard(mutex_);
+  for (const Value& item : stored->array()) {
+    auto record = QXDownloadRecord::decode(item.map());
+    loaded.push_back(record);
+    auto gameID = record->gameID.get();
+    if (!gameID || indexOfLocked(*gameID) >= 0) continue;
+    record->dowloadState = QXDownloadStatePaused;
+    records_.push_back(record);
+  }
+  return loaded;
+}
+
+}  // namespace qx

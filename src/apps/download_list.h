@@ -1,0 +1,63 @@
+#pragma once
+// The download engine's ordered list of records and its queue file "downloading.cfg".
+//
+// Lock: one re-entrant lock guards the list, the batch flag and every write of the file. It is
+// re-entrant because the engine holds it across an operation (add, pause, cancel) that ends by
+// writing the file, which takes it again. Every member takes it; lock() lets the engine hold it
+// across several steps.
+//
+// The file is rewritten whole. A file that exists but cannot be read (truncated, garbage, records
+// of another version) loads as an empty queue and is kept as it is until the list changes, so a
+// read failure never turns into lost downloads by itself.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/download_record.h"
+
+namespace qx {
+
+class DownloadList {
+ public:
+  explicit DownloadList(std::filesystem::path file) : file_(std::move(file)) {}
+
+  std::recursive_mutex& lock() const { return mutex_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  std::vector<QXDownloadRecordPtr> records() const;
+  size_t size() const;
+  // -1 when no record has the gameID (or the gameID is absent).
+  int indexOf(const std::optional<std::string>& gameID) const;
+  QXDownloadRecordPtr find(const std::optional<std::string>& gameID) const;
+  // Puts the record in the place of the one with its gameID, or appends it.
+  void put(const QXDownloadRecordPtr& record);
+  // Whether a record with the gameID was there.
+  bool remove(const std::optional<std::string>& gameID);
+
+  // While a batch runs, write() does nothing; the batch writes once at its end.
+  void setBatch(bool running);
+  // Writes the list unless a batch runs.
+  void write();
+  // Writes the list whether or not a batch runs.
+  void writeIgnoringBatch();
+
+  // Appends, in file order, each stored record that has a gameID not yet in the list, with state
+  // paused. Returns every record of the file (the skipped ones too); nothing when the file is
+  // missing or cannot be read.
+  std::optional<std::vector<QXDownloadRecordPtr>> load();
+
+ private:
+  int indexOfLocked(const std::string& gameID) const;
+  void changed() { keepUnreadableFile_ = false; }
+
+  mutable std::recursive_mutex mutex_;
+  std::filesystem::path file_;
+  std::vector<QXDownloadRecordPtr> records_;
+  bool batch_ = false;
+  bool keepUnreadableFile_ = false;
+};
+
+}  // namespace qx

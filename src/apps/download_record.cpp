@@ -1,0 +1,62 @@
+#include "apps/download_record.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+using TextMember = QXDownloadRecord::Text QXDownloadRecord::*;
+using LengthMember = std::atomic<std::uint64_t> QXDownloadRecord::*;
+
+// The stored keys, in the order they are written.
+constexpr std::array<std::pair<const char*, TextMember>, 9> kStoredTexts{{
+    {"gameID", &QXDownloadRecord::gameID},
+    {"serverGameID", &QXDownloadRecord::serverGameID},
+    {"identifier", &QXDownloadRecord::identifier},
+    {"url", &QXDownloadRecord::url},
+    {"displayName", &QXDownloadRecord::displayName},
+    {"tempPath", &QXDownloadRecord::tempPath},
+    {"downloadPath", &QXDownloadRecord::downloadPath},
+    {"iconUrl", &QXDownloadRecord::iconUrl},
+    {"versionString", &QXDownloadRecord::versionString},
+}};
+constexpr std::array<std::pair<const char*, LengthMember>, 2> kStoredLengths{{
+    {"contentLenth", &QXDownloadRecord::contentLenth},
+    {"tempLenth", &QXDownloadRecord::tempLenth},
+}};
+constexpr const char* kVersionKey = "CUR_VERSION";
+
+}  // namespace
+
+std::optional<std::string> QXDownloadRecord::createGameID(const std::optional<std::string>& identifier,
+                                                          const std::optional<std::string>& version) {
+  if (!identifier) return std::nullopt;
+  if (!version) return identifier;
+  return *identifier + "_" + *version;
+}
+
+bool QXDownloadRecord::isDownloadFinish() const {
+  std::uint64_t total = contentLenth.load();
+  return total != 0 && tempLenth.load() >= total;
+}
+
+qx::Map QXDownloadRecord::encode() const {
+  qx::Map stored;
+  stored.set(kVersionKey, kCurrentVersion);
+  for (const auto& [key, member] : kStoredTexts)
+    if (auto text = (this->*member).get()) stored.set(key, *text);
+  for (const auto& [key, member] : kStoredLengths) stored.set(key, (this->*member).load());
+  return stored;
+}
+
+std::shared_ptr<QXDownloadRecord> QXDownloadRecord::decode(const qx::Map& stored) {
+  auto record = std::make_shared<QXDownloadRecord>();
+  const qx::Value* version = stored.find(kVersionKey);
+  if (!version || !version->isInt() || version->asInt() != kCurrentVersion) return record;
+  for (const auto& [key, member] : kStoredTexts)
+    if (const qx::Value* text = stored.find(key)) (record.get()->*member).set(text->stringValue());
+  for (const auto& [key, member] : kStoredLengths)
+    if (const qx::Value* length = stored.find(key))
+      (record.get()->*member).store(static_cast<std::uint64_t>(length->asInt()));
+  return record;
+}

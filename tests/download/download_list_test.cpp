@@ -1,0 +1,138 @@
+#include "apps/download_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/atomic_file.h"
+#include "core/stored_list.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+QXDownloadRecordPtr record(std::optional<std::string> gameID, std::string url = "http://127.0.0.1/a.ipa") {
+  auto r = std::make_shared<QXDownloadRecord>();
+  r->gameID.set(std::move(gameID));
+  r->url.set(std::move(url));
+  return r;
+}
+
+std::vector<std::optional<std::string>> gameIDs(const std::vector<QXDownloadRecordPtr>& records) {
+  std::vector<std::optional<std::string>> ids;
+  for (const auto& r : records) ids.push_back(r->gameID.get());
+  return ids;
+}
+
+class DownloadListTest : public ::testing::Test {
+ protected:
+  void store(const std::vector<QXDownloadRecordPtr>& records) {
+    std::vector<qx::Map> stored;
+    for (const auto& r : records) stored.push_back(r->encode());
+    ASSERT_TRUE(qx::writeStoredRecords(file(), stored));
+  }
+  std::filesystem::path file() const { return dir_ / "downloading.cfg"; }
+  std::vector<std::optional<std::string>> storedIDs() const {
+    auto stored = qx::readStoredRecords(file(), QXDownloadRecord::kCurrentVersion);
+    std::vector<std::optional<std::string>> ids;
+    for (const auto& map : *stored) ids.push_back(qx::Value(map)["gameID"].stringValue());
+    return ids;
+  }
+
+  qx::test::TempDir dir_;
+  qx::DownloadList list_{file()};
+};
+
+TEST_F(DownloadListTest, LoadAppendsUnseenRecordsPausedInFileOrderAndReturnsTheWholeFile) {
+  auto running = record("b_1");
+  running->dowloadState = QXDownloadStateStarted;
+  list_.put(running);
+  store({record("a_1"), record("b_1"), record(std::nullopt), record("c_1")});
+
+  auto loaded = list_.load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(gameIDs(*loaded), (std::vector<std::optional<std::string>>{"a_1", "b_1", std::nullopt, "c_1"}));
+  EXPECT_EQ(gameIDs(list_.records()), (std::vector<std::optional<std::string>>{"b_1", "a_1", "c_1"}));
+  EXPECT_EQ(list_.find("b_1"), running) << "a record already in the list is kept";
+  EXPECT_EQ(running->dowloadState, QXDownloadStateStarted);
+  for (const char* id : {"a_1", "c_1"}) EXPECT_EQ(list_.find(id)->dowloadState, QXDownloadStatePaused);
+
+  list_.load();  // loading again (each activation) adds nothing
+  EXPECT_EQ(list_.size(), 3u);
+}
+
+TEST_F(DownloadListTest, MissingFileLoadsAsNothing) {
+  EXPECT_FALSE(list_.load());
+  EXPECT_EQ(list_.size(), 0u);
+}
+
+TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsKeptUntilTheListChanges) {
+  std::string valid;
+  {
+    store({record("a_1"), record("b_1")});
+    valid = *qx::readFile(file());
+  }
+  qx::Map foreign = record("x_1")->encode();
+  foreign.set("CUR_VERSION", 3);
+  std::vector<qx::Map> foreignList{foreign};
+
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"garbage", [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), "not a property list at all")); }},
+      {"truncated", [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), valid.substr(0, valid.size() / 2))); }},
+      {"not a list", [&] { ASSERT_TRUE(qx::writeStoredValue(file(), qx::Value(qx::Map{{"a", 1}}))); }},
+      {"another version", [&] { ASSERT_TRUE(qx::writeStoredRecords(file(), foreignList)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qx::DownloadList list(file());
+    c.make();
+    std::string before = *qx::readFile(file());
+    auto loaded = list.load();
+    EXPECT_EQ(list.size(), 0u);
+    if (loaded) {
+      EXPECT_EQ(loaded->at(0)->gameID.get(), std::nullopt);
+    }
+
+    list.write();  // e.g. the queue became empty, or the client resigned
+    list.writeIgnoringBatch();
+    EXPECT_EQ(*qx::readFile(file()), before);
+
+    list.put(record("new_1"));
+    list.write();
+    EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"new_1"}));
+  }
+}
+
+TEST_F(DownloadListTest, PutReplacesInPlaceAndRemoveReportsWhetherItFoundTheRecord) {
+  list_.put(record("a_1"));
+  list_.put(record("b_1"));
+  auto again = record("a_1", "http://127.0.0.1/other.ipa");
+  list_.put(again);
+  EXPECT_EQ(gameIDs(list_.records()), (std::vector<std::optional<std::string>>{"a_1", "b_1"}));
+  EXPECT_EQ(list_.find("a_1"), again);
+  EXPECT_EQ(list_.indexOf("b_1"), 1);
+  EXPECT_EQ(list_.indexOf(std::nullopt), -1);
+
+  EXPECT_TRUE(list_.remove("a_1"));
+  EXPECT_FALSE(list_.remove("a_1"));
+  EXPECT_EQ(list_.indexOf("b_1"), 0);
+}
+
+TEST_F(DownloadListTest, WritesAreHeldBackWhileABatchRuns) {
+  list_.put(record("a_1"));
+  list_.write();
+  list_.setBatch(true);
+  list_.put(record("b_1"));
+  list_.write();
+  EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"a_1"}));
+  list_.writeIgnoringBatch();
+  EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"a_1", "b_1"}));
+  list_.setBatch(false);
+  list_.remove("a_1");
+  list_.write();
+  EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"b_1"}));
+}
+
+}  // namespace
