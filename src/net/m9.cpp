@@ -103,7 +103,7 @@ int m9_decode(const char* key, const std::uint8_t* envelope, std::size_t length,
     return qx::kM9BadArgument;
   }
   std::size_t n = m9decode_size(length);
-  if (out == nullptr || capacity == nullptr || *capacity < n) return qx::kM9NoRoom;
+  if (capacity == nullptr || *capacity < n || (out == nullptr && n > 0)) return qx::kM9NoRoom;
   if (!qx::keyIsValid(key)) return qx::kM9BadKey;
 
   qx::KeyStream stream(key, envelope + 4);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value.h"
+#include "core/bytes.h"
 
 class QXUtilCoding {
  public:

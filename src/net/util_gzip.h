@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/value.h"
+#include "core/bytes.h"
 
 class QXUtilGzip {
  public:

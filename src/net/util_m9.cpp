@@ -21,10 +21,7 @@ std::optional<qx::Bytes> QXUtilM9::M9Decode(const qx::Bytes& data, std::string_v
   qx::Bytes out(m9decode_size(data.size()));
   std::size_t capacity = out.size();
   const std::string keyText(key);
-  // A dummy byte keeps the output pointer valid for an envelope without data bytes.
-  std::uint8_t empty = 0;
-  int status = m9_decode(keyText.c_str(), data.data(), data.size(),
-                         out.empty() ? &empty : out.data(), &capacity);
+  int status = m9_decode(keyText.c_str(), data.data(), data.size(), out.data(), &capacity);
   if (status != qx::kM9Ok) return std::nullopt;
   return out;
 }

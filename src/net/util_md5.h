@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/value.h"
+#include "core/bytes.h"
 
 class QXUtilMd5 {
  public:

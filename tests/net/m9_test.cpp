@@ -40,6 +40,7 @@ struct Vector {
   const char* key;
   std::string plain;
   const char* envelopeHex;
+  friend void PrintTo(const Vector& v, std::ostream* os) { *os << v.name; }
 };
 
 class M9Vectors : public testing::TestWithParam<Vector> {};
@@ -170,6 +171,8 @@ TEST(M9, SizesAndNullBuffers) {
   EXPECT_EQ(m9_decode(nullptr, nullptr, 10, good.data(), &capacity), -1);
   EXPECT_EQ(m9_decode(kM9RequestKey, good.data(), good.size(), good.data(), nullptr), -2);
   EXPECT_EQ(m9_encode(5, nullptr, good.data(), 0, nullptr, &capacity), -2);
+  capacity = 0;  // no plain bytes: no output buffer needed
+  EXPECT_EQ(m9_decode(kM9RequestKey, good.data(), good.size(), nullptr, &capacity), 0);
 }
 
 TEST(QXUtilM9, EncodeUsesVersionFiveAndTheRequestKey) {
