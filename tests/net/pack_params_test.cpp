@@ -7,6 +7,7 @@
 #include "net/util_coding.h"
 #include "net/util_m9.h"
 #include "platform/platform.h"
+#include "support/sandbox_platform.h"
 #include "support/temp_dir.h"
 
 namespace qx {
@@ -77,6 +78,13 @@ TEST_F(QXPackParamsTest, MissingFileLeavesTheTableEmptyForGood) {
   EXPECT_TRUE(QXPackParams::packParamsDictionary().empty());
   EXPECT_EQ(QXPackParams::packChannelId(), "KD_18");
   writeConfig(line("channelId=KD_77"));
+  EXPECT_EQ(QXPackParams::packChannelId(), "KD_18");
+}
+
+// The file that the build packs into the bundle from resources/QXGameConfig.txt.
+TEST(QXPackParamsBuiltBundle, CarriesTheDefaultChannel) {
+  test::SandboxPlatform sandbox;
+  EXPECT_EQ(QXPackParams::packParamsDictionary(), (PackParams{{"channelId", "KD_18"}}));
   EXPECT_EQ(QXPackParams::packChannelId(), "KD_18");
 }
 
