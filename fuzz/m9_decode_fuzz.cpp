@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!plain.empty()) {
     std::size_t tooSmall = plain.size() - 1;
-    if (m9_decode(key, envelope.data(), envelope.size(), plain.data(), &tooSmall) != -2) std::abort();
+    if (m9_decode(key, envelope.data(), envelope.size(), plain.data(), &tooSmall) != -2)
+      std::abort();
   }
   return 0;
 }

@@ -44,8 +44,8 @@ class KeyStream {
 
 std::int32_t microsOfNow() {
   auto now = std::chrono::system_clock::now().time_since_epoch();
-  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count() %
-                                    1000000);
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(now).count() % 1000000);
 }
 
 }  // namespace
@@ -80,10 +80,14 @@ int m9_encode_salted(std::uint32_t salt, int version, const char* key, const std
   if (data == nullptr) return qx::kM9NoData;
   if (!qx::keyIsValid(key)) return qx::kM9BadKey;
 
-  const std::uint8_t header[qx::kHeaderSize] = {
-      'm', '9', '0', static_cast<std::uint8_t>(version), static_cast<std::uint8_t>(salt >> 24),
-      static_cast<std::uint8_t>(salt >> 16), static_cast<std::uint8_t>(salt >> 8),
-      static_cast<std::uint8_t>(salt)};
+  const std::uint8_t header[qx::kHeaderSize] = {'m',
+                                                '9',
+                                                '0',
+                                                static_cast<std::uint8_t>(version),
+                                                static_cast<std::uint8_t>(salt >> 24),
+                                                static_cast<std::uint8_t>(salt >> 16),
+                                                static_cast<std::uint8_t>(salt >> 8),
+                                                static_cast<std::uint8_t>(salt)};
   std::memcpy(out, header, qx::kHeaderSize);
   qx::KeyStream stream(key, header + 4);
   std::uint8_t x = 0;
@@ -97,8 +101,8 @@ int m9_encode_salted(std::uint32_t salt, int version, const char* key, const std
   return qx::kM9Ok;
 }
 
-int m9_decode(const char* key, const std::uint8_t* envelope, std::size_t length,
-              std::uint8_t* out, std::size_t* capacity) {
+int m9_decode(const char* key, const std::uint8_t* envelope, std::size_t length, std::uint8_t* out,
+              std::size_t* capacity) {
   if (envelope == nullptr || length < qx::kOverhead || std::memcmp(envelope, "m90", 3) != 0) {
     return qx::kM9BadArgument;
   }

@@ -49,5 +49,5 @@ int m9_encode_salted(std::uint32_t salt, int version, const char* key, const std
 // Writes the length - 10 plain bytes of `envelope` to `out` and sets `capacity` to that count.
 // On -4 `out` holds undefined bytes that the caller must discard. `out` may be null only when
 // there are no plain bytes; a null `capacity` counts as no room.
-int m9_decode(const char* key, const std::uint8_t* envelope, std::size_t length,
-              std::uint8_t* out, std::size_t* capacity);
+int m9_decode(const char* key, const std::uint8_t* envelope, std::size_t length, std::uint8_t* out,
+              std::size_t* capacity);

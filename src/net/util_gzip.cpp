@@ -22,22 +22,33 @@ void logf(const char* format, Args... args) {
 
 const char* initFailure(int code) {
   switch (code) {
-    case Z_VERSION_ERROR: return "The version of zlib.h and the version of the library linked do not match.";
-    case Z_MEM_ERROR: return "Insufficient memory.";
-    case Z_STREAM_ERROR: return "Invalid parameter passed in to function.";
-    default: return "Unknown error code.";
+    case Z_VERSION_ERROR:
+      return "The version of zlib.h and the version of the library linked do not match.";
+    case Z_MEM_ERROR:
+      return "Insufficient memory.";
+    case Z_STREAM_ERROR:
+      return "Invalid parameter passed in to function.";
+    default:
+      return "Unknown error code.";
   }
 }
 
 const char* deflateFailure(int code) {
   switch (code) {
-    case Z_VERSION_ERROR: return "The version of zlib.h and the version of the library linked do not match.";
-    case Z_BUF_ERROR: return "Ran out of output buffer for writing compressed bytes.";
-    case Z_MEM_ERROR: return "Memory could not be allocated for processing.";
-    case Z_DATA_ERROR: return "The deflate data was invalid or incomplete.";
-    case Z_STREAM_ERROR: return "The stream state was inconsistent (e.g., next_in or next_out was NULL).";
-    case Z_ERRNO: return "Error occured while reading file.";
-    default: return "Unknown error code.";
+    case Z_VERSION_ERROR:
+      return "The version of zlib.h and the version of the library linked do not match.";
+    case Z_BUF_ERROR:
+      return "Ran out of output buffer for writing compressed bytes.";
+    case Z_MEM_ERROR:
+      return "Memory could not be allocated for processing.";
+    case Z_DATA_ERROR:
+      return "The deflate data was invalid or incomplete.";
+    case Z_STREAM_ERROR:
+      return "The stream state was inconsistent (e.g., next_in or next_out was NULL).";
+    case Z_ERRNO:
+      return "Error occured while reading file.";
+    default:
+      return "Unknown error code.";
   }
 }
 
@@ -97,12 +108,14 @@ std::optional<qx::Bytes> QXUtilGzip::gzipData(const qx::Bytes& data) {
   }
   Deflater deflater;
   if (int code = deflater.init(); code != Z_OK) {
-    logf("%s: deflateInit2() Error: \"%s\" Message: \"%s\"", initFailure(code), zlibMessage(deflater));
+    logf("%s: deflateInit2() Error: \"%s\" Message: \"%s\"", initFailure(code),
+         zlibMessage(deflater));
     return std::nullopt;
   }
   qx::Bytes out;
   if (int code = deflateAll(deflater.stream(), data, out); code != Z_STREAM_END) {
-    logf("%s: deflate() Error: \"%s\" Message: \"%s\"", deflateFailure(code), zlibMessage(deflater));
+    logf("%s: deflate() Error: \"%s\" Message: \"%s\"", deflateFailure(code),
+         zlibMessage(deflater));
     return std::nullopt;
   }
   out.resize(deflater.stream().total_out);

@@ -65,7 +65,8 @@ TEST(QXUtilGzip, RoundTripsThroughAGzipMemberForEverySize) {
 
 TEST_F(GzipLog, EmptyInputIsAbsentAndLogged) {
   EXPECT_FALSE(QXUtilGzip::gzipData({}));
-  EXPECT_EQ(logged(), "QXUtilGzip::gzipData: Error: Can't compress an empty or nil NSData object\n");
+  EXPECT_EQ(logged(),
+            "QXUtilGzip::gzipData: Error: Can't compress an empty or nil NSData object\n");
 }
 
 TEST_F(GzipLog, SuccessLogsBothSizes) {

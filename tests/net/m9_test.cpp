@@ -1,8 +1,9 @@
+#include "net/m9.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "net/m9.h"
 #include "net/util_m9.h"
 
 namespace qx {
@@ -182,8 +183,8 @@ TEST(QXUtilM9, EncodeUsesVersionFiveAndTheRequestKey) {
   ASSERT_EQ(envelope->size(), 19u);
   EXPECT_EQ((*envelope)[3], 5);
   // Re-encoding with the envelope's own salt must reproduce it byte for byte.
-  std::uint32_t salt = (*envelope)[4] << 24 | (*envelope)[5] << 16 | (*envelope)[6] << 8 |
-                       (*envelope)[7];
+  std::uint32_t salt =
+      (*envelope)[4] << 24 | (*envelope)[5] << 16 | (*envelope)[6] << 8 | (*envelope)[7];
   EXPECT_EQ(encodeSalted(salt, kM9RequestKey, plain), *envelope);
   EXPECT_EQ(QXUtilM9::M9Encode({})->size(), 10u);
 }

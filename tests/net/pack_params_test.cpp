@@ -1,9 +1,10 @@
+#include "net/pack_params.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "net/pack_params.h"
 #include "net/util_coding.h"
 #include "net/util_m9.h"
 #include "platform/platform.h"
@@ -34,15 +35,15 @@ TEST(PackParamsFile, LinesDecodeToTheirKeyValuePair) {
 }
 
 TEST(PackParamsFile, SkipsEveryLineThatIsNotExactlyOneKeyValue) {
-  std::string text = line("a=1") + "\n" +               // kept
-                     "\n" +                              // empty
-                     "not base64 of an envelope\n" +     // undecodable
+  std::string text = line("a=1") + "\n" +                        // kept
+                     "\n" +                                      // empty
+                     "not base64 of an envelope\n" +             // undecodable
                      lineWithKey("b=2", kM9DefaultKey) + "\n" +  // another key
-                     line("no equals sign") + "\n" +     //
-                     line("c=3=4") + "\n" +              // more than one "="
-                     line("d=\xC3") + "\n" +             // not UTF-8
-                     line("e=") + "\r\n" +               // empty value, CRLF line end
-                     line("a=5");                        // a later key replaces, no final newline
+                     line("no equals sign") + "\n" +             //
+                     line("c=3=4") + "\n" +                      // more than one "="
+                     line("d=\xC3") + "\n" +                     // not UTF-8
+                     line("e=") + "\r\n" +                       // empty value, CRLF line end
+                     line("a=5");  // a later key replaces, no final newline
   EXPECT_EQ(parsePackParams(text), (PackParams{{"a", "5"}, {"e", ""}}));
 }
 
