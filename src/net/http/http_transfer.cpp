@@ -1,0 +1,339 @@
+#include "net/http/http_transfer.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "net/http/bandwidth_meter.h"
+#include "net/http/gzip_stream.h"
+
+namespace qx {
+namespace {
+
+bool isHttpUrl(const std::string& url) {
+  CurlUrl parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* scheme = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
+  std::string s = scheme;
+  curl_free(scheme);
+  return s == "http" || s == "https";
+}
+
+HttpError errorFor(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return {HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl};
+    case CURLE_FAILED_INIT:
+    case CURLE_OUT_OF_MEMORY:
+      return {HttpErrorCode::UnableToStartConnection, http_text::kUnableToStart};
+    case CURLE_OPERATION_TIMEDOUT:
+      return {HttpErrorCode::RequestTimedOut, http_text::kTimedOut};
+    default:
+      return {HttpErrorCode::ConnectionFailure, http_text::kConnectionFailure};
+  }
+}
+
+std::int64_t parseLength(const std::optional<std::string>& value) {
+  if (!value) return 0;
+  std::int64_t n = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), n);
+  return ec == std::errc() && n > 0 ? n : 0;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+}  // namespace
+
+HttpTransfer::HttpTransfer(HttpRequestPtr request, CURLSH* share)
+    : request_(std::move(request)), config_(request_->configSnapshot()), share_(share) {}
+
+std::chrono::steady_clock::time_point HttpTransfer::idleDeadline() const {
+  if (config_.timeoutSeconds <= 0) return std::chrono::steady_clock::time_point::max();
+  return lastActivity_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(config_.timeoutSeconds));
+}
+
+HttpTransfer::Next HttpTransfer::begin() {
+  if (request_->isCancelled()) return cancel();
+  request_->notifyStarted();
+  if (!isHttpUrl(request_->url())) return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
+  if (Status s = request_->buildPostBody(); !s) return fail({HttpErrorCode::FileManagement, s.message()});
+  config_ = request_->configSnapshot();
+  url_ = request_->url();
+  method_ = config_.method;
+  body_ = config_.body;
+  if (config_.compressBody && !body_.empty()) {
+    auto compressed = gzipCompress(body_);
+    if (!compressed) return fail({HttpErrorCode::Compression, compressed.status().message()});
+    body_ = std::move(*compressed);
+  }
+  retriesLeft_ = std::max(0, config_.retries);
+  easy_.reset(curl_easy_init());
+  if (!easy_) return fail({HttpErrorCode::UnableToStartConnection, http_text::kUnableToStart});
+  return attempt();
+}
+
+void HttpTransfer::resetAttempt() {
+  (void)file_.close();
+  status_ = 0;
+  statusMessage_.clear();
+  headers_.clear();
+  kind_ = Kind::None;
+  sink_ = Sink::Discard;
+  encoded_ = wholeAlready_ = false;
+  contentLength_ = received_ = 0;
+  expectedTotal_ = -1;
+  sent_ = 0;
+  memory_.clear();
+  failure_.reset();
+  rangeFrom_ = 0;
+  if (isFileDownload() && config_.allowResume) rangeFrom_ = DownloadFile::sizeOf(config_.temporary);
+}
+
+HttpTransfer::Next HttpTransfer::attempt() {
+  resetAttempt();
+  configureEasy();
+  touch();
+  return Next::Run;
+}
+
+CurlList HttpTransfer::buildHeaders() {
+  HttpHeaders h = config_.headers;
+  if (!h.contains("User-Agent")) {
+    std::string agent = config_.userAgent.empty() ? HttpRequest::defaultUserAgentString() : config_.userAgent;
+    if (!agent.empty()) h.set("User-Agent", agent);
+  }
+  if (!h.contains("Accept-Encoding")) {
+    // A resumable file must hold plain bytes only, so its ranges can be joined.
+    if (isFileDownload() && config_.allowResume) {
+      h.set("Accept-Encoding", "identity");
+    } else if (config_.allowCompressed) {
+      h.set("Accept-Encoding", "gzip");
+    }
+  }
+  if (config_.compressBody && !body_.empty()) h.set("Content-Encoding", "gzip");
+  if (rangeFrom_ > 0) h.set("Range", "bytes=" + std::to_string(rangeFrom_) + "-");
+  // libcurl's own additions that the facility does not send.
+  if (!h.contains("Accept")) h.set("Accept", "");
+  h.set("Expect", "");
+
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : h.fields()) {
+    std::string line = value.empty() ? name + ":" : name + ": " + value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  return CurlList(list);
+}
+
+void HttpTransfer::configureEasy() {
+  CURL* e = easy_.get();
+  curl_easy_reset(e);
+  headerList_ = buildHeaders();
+  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_SHARE, share_);
+  curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookies kept in memory for the run
+  curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 60L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_.get());
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeaderLine);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  if (method_ == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (method_ == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    if (method_ != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body_.data()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+  }
+}
+
+size_t HttpTransfer::onHeaderLine(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<HttpTransfer*>(self);
+  return t->headerLine(std::string_view(data, size * count)) ? size * count : 0;
+}
+
+size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<HttpTransfer*>(self);
+  return t->body(data, size * count) ? size * count : 0;
+}
+
+int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_t ulNow) {
+  auto* t = static_cast<HttpTransfer*>(self);
+  if (ulNow > t->sent_) {
+    t->touch();
+    BandwidthMeter::shared().add(ulNow - t->sent_);
+    t->request_->notifySent(ulNow - t->sent_, ulTotal);
+    t->sent_ = ulNow;
+  }
+  return 0;
+}
+
+bool HttpTransfer::headerLine(std::string_view line) {
+  touch();
+  if (line.substr(0, 5) == "HTTP/") {
+    headers_.clear();
+    auto firstSpace = line.find(' ');
+    auto secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+    statusMessage_ = secondSpace == std::string_view::npos ? "" : std::string(trimmed(line.substr(secondSpace + 1)));
+    return true;
+  }
+  if (trimmed(line).empty()) {
+    long code = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+    status_ = static_cast<int>(code);
+    if (status_ < 200) return true;  // an interim answer; the real one follows
+    return responseHead();
+  }
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    headers_.add(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+  }
+  return true;
+}
+
+bool HttpTransfer::responseHead() {
+  bool redirect = status_ >= 300 && status_ < 400 && status_ != 304 && headers_.contains("Location");
+  if (redirect) {
+    kind_ = Kind::Redirect;
+    return true;
+  }
+  kind_ = (status_ == 401 || status_ == 407) ? Kind::Authentication : Kind::Final;
+  contentLength_ = parseLength(headers_.find("Content-Length"));
+  auto encoding = headers_.find("Content-Encoding");
+  encoded_ = encoding && !encoding->empty() && *encoding != "identity";
+  std::int64_t partial = 0;
+  bool ok = true;
+  if (kind_ == Kind::Final && isFileDownload()) {
+    ok = chooseFileSink(status_);
+    if ((sink_ == Sink::File && status_ == 206) || wholeAlready_) partial = rangeFrom_;
+  } else if (kind_ == Kind::Final) {
+    sink_ = Sink::Memory;
+  }
+  request_->notifyResponse(status_, statusMessage_, headers_, contentLength_, partial, url_);
+  return ok;
+}
+
+bool HttpTransfer::body(const char* data, size_t size) {
+  touch();
+  if (kind_ != Kind::Final) return true;  // the body of a redirect or a refusal is dropped
+  received_ += static_cast<std::int64_t>(size);
+  BandwidthMeter::shared().add(static_cast<std::int64_t>(size));
+  if (sink_ == Sink::Memory) {
+    memory_.insert(memory_.end(), data, data + size);
+  } else if (sink_ == Sink::File) {
+    if (Status s = file_.write(data, size); !s) {
+      failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
+      return false;
+    }
+  }
+  request_->notifyData(static_cast<std::int64_t>(size));
+  return true;
+}
+
+HttpTransfer::Next HttpTransfer::completed(CURLcode result) {
+  if (Status s = file_.close(); !s && !failure_) failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
+  if (failure_) return fail(*failure_);
+  if (result == CURLE_OPERATION_TIMEDOUT) return timedOut();
+  if (result != CURLE_OK) return fail(errorFor(result));
+  switch (kind_) {
+    case Kind::Redirect: return redirect();
+    case Kind::Authentication: return authentication();
+    case Kind::Final: return finish();
+    case Kind::None: break;
+  }
+  return fail({HttpErrorCode::ConnectionFailure, http_text::kConnectionFailure});
+}
+
+HttpTransfer::Next HttpTransfer::timedOut() {
+  (void)file_.close();
+  if (retriesLeft_ > 0) {
+    --retriesLeft_;
+    return attempt();
+  }
+  return fail({HttpErrorCode::RequestTimedOut, http_text::kTimedOut});
+}
+
+HttpTransfer::Next HttpTransfer::redirect() {
+  if (++redirects_ > HttpRequest::kMaxRedirects) {
+    return fail({HttpErrorCode::TooMuchRedirection, http_text::kTooManyRedirects});
+  }
+  char* target = nullptr;
+  curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target);
+  if (!target || !isHttpUrl(target)) return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
+  redirectUrl_ = target;
+  // Only a 307 repeats the method and body; every other redirect becomes a plain GET.
+  if (status_ != 307) {
+    method_ = "GET";
+    body_.clear();
+    config_.compressBody = false;
+  }
+  if (!request_->delegate()) return proceed();
+  afterHook_ = AfterHook::Follow;
+  request_->notifyHook(HttpRequest::Hook::Redirect, redirectUrl_);
+  return Next::Wait;
+}
+
+HttpTransfer::Next HttpTransfer::authentication() {
+  afterHook_ = AfterHook::FailAuthentication;
+  if (!request_->delegate()) return proceed();
+  auto hook = status_ == 407 ? HttpRequest::Hook::ProxyAuthentication : HttpRequest::Hook::Authentication;
+  request_->notifyHook(hook, url_);
+  return Next::Wait;
+}
+
+HttpTransfer::Next HttpTransfer::proceed() {
+  AfterHook after = std::exchange(afterHook_, AfterHook::None);
+  if (request_->isCancelled()) return cancel();
+  if (after == AfterHook::FailAuthentication) {
+    return fail({HttpErrorCode::Authentication, http_text::kAuthenticationNeeded});
+  }
+  url_ = redirectUrl_;
+  return attempt();
+}
+
+HttpTransfer::Next HttpTransfer::cancel() {
+  (void)file_.close();
+  request_->end(HttpError{HttpErrorCode::RequestCancelled, http_text::kCancelled});
+  return Next::Done;
+}
+
+HttpTransfer::Next HttpTransfer::fail(HttpError error) {
+  (void)file_.close();
+  // Compressed bytes cannot be continued by a range: such a partial file is not kept.
+  if (sink_ == Sink::File && encoded_ && config_.allowResume) {
+    std::error_code ec;
+    std::filesystem::remove(config_.temporary, ec);
+  }
+  request_->end(std::move(error));
+  return Next::Done;
+}
+
+HttpTransfer::Next HttpTransfer::finish() {
+  if (request_->isCancelled()) return cancel();
+  if (sink_ != Sink::Memory) return finishFile();
+  Bytes body = std::move(memory_);
+  if (encoded_ && config_.allowCompressed && !body.empty()) {
+    auto inflated = gzipInflate(body);
+    if (!inflated) return fail({HttpErrorCode::Compression, inflated.status().message()});
+    body = std::move(*inflated);
+  }
+  request_->end(std::nullopt, std::move(body));
+  return Next::Done;
+}
+
+}  // namespace qx
