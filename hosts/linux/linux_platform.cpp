@@ -9,6 +9,7 @@
 #include "hosts/linux/linux_device.h"
 #include "hosts/linux/linux_reachability.h"
 #include "hosts/linux/plist_settings_store.h"
+#include "hosts/linux/virtual_device.h"
 
 namespace qx::linux_host {
 namespace {
@@ -72,6 +73,13 @@ Platform makeLinuxPlatform(HostOptions options) {
   p.reachability = std::make_shared<LinuxReachability>(p.settings);
   p.device = std::make_shared<LinuxDevice>(screenFrom(options.screen));
   p.notices = options.notices ? options.notices : std::make_shared<HeadlessNotices>();
+  auto device = std::make_shared<VirtualDevice>(
+      firstSet(options.deviceDir, env("KESTRIX_DEVICE"), p.homeDir / "Device"),
+      VirtualDeviceOptions{.selfBundleDir = p.bundleDir,
+                           .selfHomeDir = p.homeDir,
+                           .launchCommand = firstSet(options.launchCommand, env("KESTRIX_LAUNCH_COMMAND"), std::string())});
+  p.installer = device;
+  p.launcher = device;
   return p;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Builds the Linux platform: the application root and its directories, the bundle, the portal
-// address, the settings store, reachability, the device and headless notices. The host installs
+// address, the settings store, reachability, the device, headless notices and the virtual device
+// (installer and launcher). The host installs
 // the result with qx::installPlatform() before it uses any core service.
 
 #include <filesystem>
@@ -19,6 +20,8 @@ struct HostOptions {
   std::filesystem::path home;    // empty: KESTRIX_HOME, else the XDG default
   std::filesystem::path bundle;  // empty: KESTRIX_BUNDLE, else the bundle of this build
   std::string portal;            // empty: KESTRIX_PORTAL, else kDefaultPortal
+  std::filesystem::path deviceDir;  // empty: KESTRIX_DEVICE, else <home>/Device
+  std::string launchCommand;        // empty: KESTRIX_LAUNCH_COMMAND, else none
   std::optional<ScreenSize> screen;         // empty: KESTRIX_SCREEN ("WxH"), else kDefaultScreen
   std::shared_ptr<MainQueue> mainQueue;     // empty: a new RunLoop
   std::shared_ptr<Clock> clock;             // empty: the system clock

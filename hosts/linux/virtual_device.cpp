@@ -1,4 +1,4 @@
-#include "linux/virtual_device.h"
+#include "hosts/linux/virtual_device.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/atomic_file.h"
+#include "core/property_list.h"
 #include "core/value_json.h"
-#include "linux/device/durable_file.h"
-#include "linux/device/launch_command.h"
-#include "linux/device/plist_codec.h"
+#include "hosts/linux/device/durable_file.h"
+#include "hosts/linux/device/launch_command.h"
 
 namespace qx::linux_host {
 namespace fs = std::filesystem;
@@ -21,8 +22,7 @@ constexpr const char* kArtwork = "iTunesArtwork";
 
 std::optional<Map> readSelfInfo(const VirtualDeviceOptions& options) {
   if (options.selfBundleDir.empty()) return std::nullopt;
-  const auto bytes = readFile(options.selfBundleDir / "Info.plist");
-  const auto info = bytes ? parsePlist(*bytes) : std::nullopt;
+  const auto info = readPropertyList(options.selfBundleDir / "Info.plist");
   if (!info || !isValidBundleIdentifier((*info)["CFBundleIdentifier"].asString()))
     return std::nullopt;
   return applicationInfo(info->map(), options.selfBundleDir, options.selfHomeDir,
@@ -83,7 +83,7 @@ void VirtualDevice::sweepBundles() const {
     for (const auto& entry : fs::directory_iterator(container.path(), inner)) {
       const std::string name = entry.path().filename().string();
       const bool staleBundle = name.starts_with("Bundle-") && name != current;
-      const bool staleManifest = name.starts_with(".Container.plist.");
+      const bool staleManifest = name.starts_with(".Container.plist.tmp-");
       std::error_code ignored;
       if (staleBundle || staleManifest) fs::remove_all(entry.path(), ignored);
     }
@@ -108,7 +108,8 @@ std::vector<Value> VirtualDevice::browseLocked() const {
   for (const fs::path& container : containers) {
     auto manifest = readManifest(container);
     if (!manifest) continue;
-    selfReplaced = selfReplaced || (selfInfo_ && identifierOf(manifest->info) == identifierOf(*selfInfo_));
+    selfReplaced =
+        selfReplaced || (selfInfo_ && identifierOf(manifest->info) == identifierOf(*selfInfo_));
     apps.push_back(applicationInfo(std::move(manifest->info), container / manifest->bundle,
                                    container, homePath(container)));
   }
@@ -204,7 +205,9 @@ std::optional<Value> VirtualDevice::findByScheme(const std::string& url) const {
   return std::nullopt;
 }
 
-bool VirtualDevice::canOpenURL(const std::string& url) const { return findByScheme(url).has_value(); }
+bool VirtualDevice::canOpenURL(const std::string& url) const {
+  return findByScheme(url).has_value();
+}
 
 bool VirtualDevice::openURL(const std::string& url) {
   const std::optional<Value> app = findByScheme(url);
@@ -222,9 +225,8 @@ bool VirtualDevice::openURL(const std::string& url) {
 }
 
 void VirtualDevice::recordLaunch(const std::string& url, const std::string& identifier) const {
-  const double now = std::chrono::duration<double>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const double now =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string line =
       toJson(Map{{"time", now}, {"url", url}, {"CFBundleIdentifier", identifier}}) + "\n";
   UniqueFd fd(::open((directory_ / "Launches.log").c_str(),

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "linux/device/container.h"
-#include "linux/device/install_code.h"
-#include "linux/device/ipa_unpacker.h"
-#include "linux/device/staging_area.h"
+#include "hosts/linux/device/container.h"
+#include "hosts/linux/device/install_code.h"
+#include "hosts/linux/device/ipa_unpacker.h"
+#include "hosts/linux/device/staging_area.h"
 #include "platform/installation_service.h"
 
 namespace qx::linux_host {

@@ -12,6 +12,7 @@
 
 #include "core/run_loop.h"
 #include "hosts/linux/headless_notices.h"
+#include "hosts/linux/virtual_device.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +36,8 @@ class SandboxPlatform {
   ManualClock& clock() { return *clock_; }
   linux_host::HeadlessNotices& notices() { return *notices_; }
   Platform& platform() { return qx::platform(); }
+  // The installer and launcher, a virtual device under root()/Device.
+  linux_host::VirtualDevice& device() { return static_cast<linux_host::VirtualDevice&>(*platform().installer); }
   // Runs the main queue until the condition holds or the time-out passes.
   bool runUntil(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,7 +1,7 @@
-#include "linux/device/container.h"
+#include "hosts/linux/device/container.h"
 
-#include "linux/device/durable_file.h"
-#include "linux/device/plist_codec.h"
+#include "core/property_list.h"
+#include "hosts/linux/device/durable_file.h"
 
 namespace qx::linux_host {
 namespace fs = std::filesystem;
@@ -15,9 +15,7 @@ std::string bundleGeneration(const ContainerManifest& manifest) {
 }
 
 std::optional<ContainerManifest> readManifest(const fs::path& container) {
-  const std::optional<std::string> bytes = readFile(manifestPath(container));
-  if (!bytes) return std::nullopt;
-  const std::optional<Value> root = parsePlist(*bytes);
+  const std::optional<Value> root = readPropertyList(manifestPath(container));
   if (!root || !root->isMap()) return std::nullopt;
   ContainerManifest manifest{(*root)["Bundle"].asString(), (*root)["Info"].map()};
   if (manifest.bundle.empty() || manifest.info.empty()) return std::nullopt;
@@ -26,7 +24,7 @@ std::optional<ContainerManifest> readManifest(const fs::path& container) {
 
 Status writeManifest(const fs::path& container, const ContainerManifest& manifest) {
   const Value root = Map{{"Bundle", manifest.bundle}, {"Info", manifest.info}};
-  return writeFileAtomically(manifestPath(container), serializePlist(root, PlistFormat::Binary));
+  return writePropertyList(manifestPath(container), root);
 }
 
 Status createHome(const fs::path& container) {

@@ -1,4 +1,4 @@
-#include "linux/device/durable_file.h"
+#include "hosts/linux/device/durable_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,16 +33,6 @@ namespace {
 Status errnoStatus(const std::string& what, const fs::path& path) {
   return Status::error(what + " " + path.string() + ": " + std::strerror(errno));
 }
-
-Status writeAll(int fd, std::string_view bytes, const fs::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errnoStatus("cannot write", path);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return Status::ok();
-}
 }  // namespace
 
 Status syncDirectory(const fs::path& dir) {
@@ -50,40 +40,6 @@ Status syncDirectory(const fs::path& dir) {
   if (!fd.valid()) return errnoStatus("cannot open directory", dir);
   if (::fsync(fd.get()) != 0) return errnoStatus("cannot sync directory", dir);
   return Status::ok();
-}
-
-Status writeFileAtomically(const fs::path& path, std::string_view bytes) {
-  const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." + randomHex(6));
-  {
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!fd.valid()) return errnoStatus("cannot create", temp);
-    Status written = writeAll(fd.get(), bytes, temp);
-    if (written && ::fsync(fd.get()) != 0) written = errnoStatus("cannot sync", temp);
-    if (!written) {
-      ::unlink(temp.c_str());
-      return written;
-    }
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    Status failed = errnoStatus("cannot rename over", path);
-    ::unlink(temp.c_str());
-    return failed;
-  }
-  return syncDirectory(path.parent_path());
-}
-
-std::optional<std::string> readFile(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  std::string bytes;
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 std::string randomHex(size_t bytes) {

@@ -1,11 +1,10 @@
 #pragma once
 // Small POSIX file helpers for state that must survive a killed process: an owned descriptor,
-// directory syncs, atomic whole-file replacement and an advisory lock between processes.
+// directory syncs, unique names and an advisory lock between processes. Whole files are written
+// with core/atomic_file.h.
 
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/status.h"
 
@@ -28,11 +27,6 @@ class UniqueFd {
 
 // Makes the directory's entries (creations, renames) durable.
 Status syncDirectory(const std::filesystem::path& dir);
-// Writes to a temporary file beside `path`, syncs it, renames it over `path` and syncs the
-// directory: readers see the old or the new content, never a part.
-Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
-// Nullopt when the file is missing or unreadable.
-std::optional<std::string> readFile(const std::filesystem::path& path);
 // Lower-case hex of `bytes` random bytes, for unique names.
 std::string randomHex(size_t bytes);
 

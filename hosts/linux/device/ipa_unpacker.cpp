@@ -1,4 +1,4 @@
-#include "linux/device/ipa_unpacker.h"
+#include "hosts/linux/device/ipa_unpacker.h"
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -13,9 +13,9 @@
 #include <set>
 #include <vector>
 
-#include "linux/device/durable_file.h"
-#include "linux/device/install_code.h"
-#include "linux/device/plist_codec.h"
+#include "core/property_list.h"
+#include "hosts/linux/device/durable_file.h"
+#include "hosts/linux/device/install_code.h"
 
 namespace qx::linux_host {
 namespace fs = std::filesystem;
@@ -24,18 +24,23 @@ namespace {
 constexpr std::uint64_t kMaxInfoPlistBytes = 8 << 20;
 constexpr size_t kMaxNameBytes = 4096;
 constexpr int kZipMadeByUnix = 3;
+// This minizip reads the 64-bit size of a large entry as this 32-bit marker, so an entry of
+// 4 GiB or more cannot be bounded reliably and is refused.
+constexpr std::uint64_t kZip64Marker = 0xffffffffu;
 
 struct UnzipCloser {
   void operator()(void* file) const { unzClose(file); }
 };
 using UnzipFile = std::unique_ptr<void, UnzipCloser>;
 
-Status fail(InstallCode code, std::string message) { return Status::error(std::move(message), code); }
+Status fail(InstallCode code, std::string message) {
+  return Status::error(std::move(message), code);
+}
 
 struct PlannedEntry {
   unz64_file_pos position{};
-  std::string name;    // as in the archive, for messages
-  fs::path target;     // relative to the staging directory
+  std::string name;  // as in the archive, for messages
+  fs::path target;   // relative to the staging directory
   bool directory = false;
   std::uint64_t size = 0;
   mode_t mode = 0644;
@@ -65,9 +70,7 @@ std::optional<std::vector<std::string>> safeComponents(std::string_view name) {
   return parts;
 }
 
-bool isAppDirectory(const std::string& part) {
-  return part.size() > 4 && part.ends_with(".app");
-}
+bool isAppDirectory(const std::string& part) { return part.size() > 4 && part.ends_with(".app"); }
 
 // Classifies the current entry and adds it to the plan when it is unpacked.
 Status planEntry(unzFile zip, Plan& plan) {
@@ -84,6 +87,8 @@ Status planEntry(unzFile zip, Plan& plan) {
   if (type != 0 && type != S_IFREG && type != S_IFDIR)
     return fail(kInstallUnsafeEntry, "entry is a link or special file: " + entryName);
   if (info.flag & 1) return fail(kInstallCorrupt, "entry is encrypted: " + entryName);
+  if (info.uncompressed_size >= kZip64Marker)
+    return fail(kInstallTooLarge, "entry of 4 GiB or more: " + entryName);
   if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
     return fail(kInstallCorrupt, "unsupported compression in " + entryName);
 
@@ -103,9 +108,7 @@ Status planEntry(unzFile zip, Plan& plan) {
   if (inApp && parts->size() == 3 && (*parts)[2] == "Info.plist" && !entry.directory)
     plan.info = entry;
   plan.hasArtwork = plan.hasArtwork || isArtwork;
-  if (plan.totalBytes + entry.size < plan.totalBytes)
-    return fail(kInstallTooLarge, "declared sizes overflow");
-  plan.totalBytes += entry.size;
+  plan.totalBytes += entry.size;  // at most maxEntries sizes below 4 GiB: no overflow
   plan.entries.push_back(std::move(entry));
   return Status::ok();
 }
@@ -119,20 +122,21 @@ Result<Plan> planArchive(unzFile zip, const UnpackLimits& limits) {
     if (Status s = planEntry(zip, plan); !s) return s;
   }
   if (plan.apps.size() != 1)
-    return fail(kInstallNoApplication, "expected one Payload/<Name>.app, found " +
-                                           std::to_string(plan.apps.size()));
-  if (!plan.info) return fail(kInstallNoApplication, "Payload/" + *plan.apps.begin() +
-                                                         " has no Info.plist");
+    return fail(kInstallNoApplication,
+                "expected one Payload/<Name>.app, found " + std::to_string(plan.apps.size()));
+  if (!plan.info)
+    return fail(kInstallNoApplication, "Payload/" + *plan.apps.begin() + " has no Info.plist");
   if (plan.totalBytes > limits.maxUnpackedBytes)
-    return fail(kInstallTooLarge, "declared size " + std::to_string(plan.totalBytes) +
-                                      " bytes exceeds the limit");
+    return fail(kInstallTooLarge,
+                "declared size " + std::to_string(plan.totalBytes) + " bytes exceeds the limit");
   return plan;
 }
 
 Status checkFreeSpace(const fs::path& into, std::uint64_t needed, const UnpackLimits& limits) {
   struct statvfs st {};
   if (::statvfs(into.c_str(), &st) != 0)
-    return fail(kInstallDeviceError, "cannot read free space: " + std::string(std::strerror(errno)));
+    return fail(kInstallDeviceError,
+                "cannot read free space: " + std::string(std::strerror(errno)));
   const auto available = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
   if (available < limits.reservedBytes || needed > available - limits.reservedBytes)
     return fail(kInstallNoSpace, "package needs " + std::to_string(needed) + " bytes, " +
@@ -171,8 +175,8 @@ Status extractFile(unzFile zip, const PlannedEntry& entry, const fs::path& into)
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail(kInstallCorrupt, "entries conflict at " + entry.name);
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     entry.mode));
+  UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.mode));
   if (!fd.valid()) {
     if (errno == EEXIST || errno == ENOTDIR || errno == EISDIR)
       return fail(kInstallCorrupt, "entries conflict at " + entry.name);
@@ -210,7 +214,8 @@ Status syncDirectories(const fs::path& root) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec))
-      if (!syncDirectory(it->path())) return fail(kInstallDeviceError, "cannot sync " + it->path().string());
+      if (!syncDirectory(it->path()))
+        return fail(kInstallDeviceError, "cannot sync " + it->path().string());
   }
   if (ec || !syncDirectory(root)) return fail(kInstallDeviceError, "cannot sync " + root.string());
   return Status::ok();
@@ -224,7 +229,7 @@ Result<Map> readInfo(unzFile zip, const PlannedEntry& entry) {
     return Status::ok();
   });
   if (!read) return read;
-  const std::optional<Value> info = parsePlist(bytes);
+  const std::optional<Value> info = decodePropertyList(bytes);
   if (!info || !info->isMap()) return fail(kInstallBadInfo, "Info.plist is no property list");
   const std::string identifier = (*info)["CFBundleIdentifier"].asString();
   if (!isValidBundleIdentifier(identifier))

@@ -19,8 +19,8 @@ struct UnpackLimits {
 };
 
 struct UnpackedPackage {
-  std::string appName;  // "<Name>.app", unpacked at <into>/<Name>.app
-  Map info;             // its Info.plist
+  std::string appName;      // "<Name>.app", unpacked at <into>/<Name>.app
+  Map info;                 // its Info.plist
   bool hasArtwork = false;  // the root "iTunesArtwork", unpacked at <into>/iTunesArtwork
 };
 

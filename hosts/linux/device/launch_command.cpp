@@ -1,4 +1,4 @@
-#include "linux/device/launch_command.h"
+#include "hosts/linux/device/launch_command.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "linux/device/staging_area.h"
+#include "hosts/linux/device/staging_area.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "linux/device/durable_file.h"
+#include "hosts/linux/device/durable_file.h"
 
 namespace qx::linux_host {
 namespace fs = std::filesystem;
