@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/log.h"
+#include "core/util_file.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +16,7 @@ namespace {
 
 constexpr const char* kDatabaseName = "Zanbo.db";
 
-// TODO(data): QXUtilFile::dataPath once the sandbox helpers land.
-fs::path databasePath() { return qx::platform().homeDir / "Documents" / kDatabaseName; }
+fs::path databasePath() { return QXUtilFile::dataPath(kDatabaseName); }
 fs::path preparedDatabasePath() { return qx::platform().bundleDir / kDatabaseName; }
 
 // Copies through a temporary file in the same directory and a rename, so a failed copy never

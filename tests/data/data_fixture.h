@@ -1,38 +1,31 @@
 #pragma once
-// A temporary application root with the built bundle and a manual clock, installed as the
-// platform for each test.
+// Each test runs in a fresh sandbox (temporary application root, the built bundle, a manual
+// clock); useBundle starts over with another bundle.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/platform.h"
-#include "support/temp_dir.h"
+#include "core/sandbox.h"
+#include "hosts/linux/linux_platform.h"
+#include "support/sandbox_platform.h"
 
 namespace qx::test {
 
-inline std::filesystem::path builtBundleDir() {
-  // The test programs live in <build>/tests, the assembled bundle in <build>/resources/bundle.
-  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "resources" / "bundle";
-}
-
 class DataTest : public ::testing::Test {
  protected:
-  void SetUp() override { install(builtBundleDir()); }
-
-  void install(const std::filesystem::path& bundle) {
-    Platform p;
-    p.homeDir = temp_ / "home";
-    p.bundleDir = bundle;
-    p.clock = clock_;
-    installPlatform(std::move(p));
+  void useBundle(const std::filesystem::path& bundle) {
+    SandboxOptions options;
+    options.bundle = bundle;
+    sandbox_ = std::make_unique<SandboxPlatform>(options);
   }
-  std::filesystem::path documents() const { return temp_ / "home" / "Documents"; }
+  static std::filesystem::path builtBundle() { return linux_host::builtBundleDir(); }
+  static std::filesystem::path documents() { return QXSandbox::docPath(); }
+  ManualClock& clock() { return sandbox_->clock(); }
+  SandboxPlatform& sandbox() { return *sandbox_; }
 
-  TempDir temp_;
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::unique_ptr<SandboxPlatform> sandbox_ = std::make_unique<SandboxPlatform>();
 };
 
 }  // namespace qx::test

@@ -39,14 +39,17 @@ std::int64_t countRows(QXBaseDao& dao, const std::string& table) {
   return count;
 }
 
-using CategoryDatabase = DataTest;
+class CategoryDatabase : public DataTest {
+ protected:
+  TempDir empty_;  // a bundle without a prepared database
+};
 
 TEST_F(CategoryDatabase, PreparedDatabaseAnswersEveryIdentifierOfItsTextSource) {
   auto& dao = QXCateRecordDao::sharedCateRecordDao();
   ASSERT_TRUE(dao.isDBConnect());
   ASSERT_TRUE(fs::exists(documents() / "Zanbo.db"));
 
-  std::stringstream source(readText(builtBundleDir() / "apps.txt"));
+  std::stringstream source(readText(builtBundle() / "apps.txt"));
   int checked = 0;
   for (std::string line; std::getline(source, line);) {
     auto fields = splitLine(line);
@@ -79,7 +82,7 @@ TEST_F(CategoryDatabase, PreparedDatabaseIsCopiedOnceAndNeverOverRowsWrittenSinc
 }
 
 TEST_F(CategoryDatabase, WithoutPreparedCopyAnEmptyTableIsCreated) {
-  install(temp_ / "empty-bundle");
+  useBundle(empty_.path());
   auto& dao = QXCateRecordDao::sharedCateRecordDao();
   ASSERT_TRUE(dao.isDBConnect());
   EXPECT_TRUE(dao.isTableExist("Cate"));
@@ -118,7 +121,7 @@ TEST_F(CategoryDatabase, UnopenableDatabaseMakesEveryStatementANoOp) {
 }
 
 TEST_F(CategoryDatabase, TextImportTakesOnlyLinesOfFiveFields) {
-  install(temp_ / "empty-bundle");
+  useBundle(empty_.path());
   auto& dao = QXCateRecordDao::sharedCateRecordDao();
   const std::string text =
       "com.example.four,1,A,100\n"
