@@ -35,11 +35,20 @@ Value dictFromPlist(plist_t node) {
   return map;
 }
 
+// Walks the array with an iterator: libplist 2.2 finds the n-th item by walking the list, which
+// makes reading by index quadratic (a 10,000-entry list took most of a second).
 Value arrayFromPlist(plist_t node) {
   Array array;
-  uint32_t count = plist_array_get_size(node);
-  array.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) array.push_back(valueFromPlist(plist_array_get_item(node, i)));
+  array.reserve(plist_array_get_size(node));
+  plist_array_iter it = nullptr;
+  plist_array_new_iter(node, &it);
+  for (;;) {
+    plist_t item = nullptr;
+    plist_array_next_item(node, it, &item);
+    if (!item) break;
+    array.push_back(valueFromPlist(item));
+  }
+  ::free(it);
   return array;
 }
 
