@@ -1,6 +1,7 @@
 #pragma once
-// Developer log lines: they go to the process's standard error only, never to a file of the
-// client. Thread-safe (one line per call).
+// Developer log lines: they go to the process's standard error only, and only when the
+// environment variable KESTRIX_LOG is set, so a command's own messages are not buried under
+// them. Never written to a file of the client. Thread-safe (one line per call).
 
 #include <string_view>
 

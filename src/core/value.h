@@ -30,12 +30,13 @@ class Map {
   Value& operator[](std::string_view key);  // inserts null when absent
   void set(std::string_view key, Value value);
   bool erase(std::string_view key);
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
-  auto begin() { return entries_.begin(); }
-  auto end() { return entries_.end(); }
+  // Defined after Value, which must be complete for the entries to be used.
+  size_t size() const;
+  bool empty() const;
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
+  std::vector<Entry>::iterator begin();
+  std::vector<Entry>::iterator end();
   bool operator==(const Map& other) const;
 
  private:
@@ -106,5 +107,12 @@ class Value {
  private:
   std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes, Date, Array, Map> v_;
 };
+
+inline size_t Map::size() const { return entries_.size(); }
+inline bool Map::empty() const { return entries_.empty(); }
+inline std::vector<Map::Entry>::const_iterator Map::begin() const { return entries_.begin(); }
+inline std::vector<Map::Entry>::const_iterator Map::end() const { return entries_.end(); }
+inline std::vector<Map::Entry>::iterator Map::begin() { return entries_.begin(); }
+inline std::vector<Map::Entry>::iterator Map::end() { return entries_.end(); }
 
 }  // namespace qx
