@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the tree. BUILD_DIR and BUILD_TYPE may be set by the caller;
-# extra arguments are passed to the build tool (for example a target name).
+# arguments name the targets to build (all when none).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -12,4 +12,8 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-} >/dev/null
 fi
-cmake --build "$build_dir" "$@"
+if [ $# -gt 0 ]; then
+  cmake --build "$build_dir" --target "$@"
+else
+  cmake --build "$build_dir"
+fi

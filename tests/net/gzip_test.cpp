@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <zlib.h>
 
 #include <random>
@@ -41,7 +43,11 @@ Bytes randomBytes(std::size_t size) {
 // The developer log is standard error.
 class GzipLog : public testing::Test {
  protected:
-  void SetUp() override { testing::internal::CaptureStderr(); }
+  // The developer log is read once per process; each test case runs in a process of its own.
+  void SetUp() override {
+    setenv("KESTRIX_LOG", "1", 1);
+    testing::internal::CaptureStderr();
+  }
   std::string logged() { return testing::internal::GetCapturedStderr(); }
 };
 
