@@ -1,0 +1,14 @@
+#include "hosts/cli/command.h"
+
+namespace qx::cli {
+
+const CommandList& commands() {
+  static const CommandList* list = [] {
+    auto* all = new CommandList();
+    for (auto registerGroup : {registerStatusCommands}) registerGroup(*all);
+    return all;
+  }();
+  return *list;
+}
+
+}  // namespace qx::cli

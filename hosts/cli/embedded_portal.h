@@ -1,0 +1,13 @@
+#pragma once
+// The hook through which commands that talk to the portal get one: when the configured portal is
+// the default loopback address, the embedded portal is to be started there in-process.
+
+#include <string>
+
+namespace qx::cli {
+
+// Called on the main thread before a command with usesPortal runs. Returns false (and says why
+// on standard error) when the portal could not be made available.
+bool ensurePortal(const std::string& baseUrl);
+
+}  // namespace qx::cli
