@@ -1,0 +1,71 @@
+#include "core/ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/sandbox_platform.h"
+
+namespace qx {
+namespace {
+
+class Counter : public TickObserver {
+ public:
+  void handleTick(double elapsed) override { ticks.push_back(elapsed); }
+  std::vector<double> ticks;
+};
+
+// Intervals are measured on the platform clock, which the test moves by hand: the firings come
+// every 0.1 s of real time, and each receiver is served once its own interval has passed.
+TEST(Ticker, ServesEachReceiverAtItsOwnInterval) {
+  test::SandboxPlatform sandbox;
+  Counter everyFiring, everySecond;
+  everySecond.setTickerInterval(1.0);
+  everyFiring.observeTick();
+  everySecond.observeTick();
+  EXPECT_TRUE(QXTicker::sharedInstance().isRunning());
+  ASSERT_TRUE(sandbox.runUntil([&] { return everyFiring.ticks.size() >= 2; }));
+  EXPECT_TRUE(everySecond.ticks.empty());
+
+  sandbox.clock().advance(0.6);
+  size_t before = everyFiring.ticks.size();
+  ASSERT_TRUE(sandbox.runUntil([&] { return everyFiring.ticks.size() > before + 1; }));
+  EXPECT_TRUE(everySecond.ticks.empty());
+
+  sandbox.clock().advance(0.5);
+  ASSERT_TRUE(sandbox.runUntil([&] { return !everySecond.ticks.empty(); }));
+  EXPECT_NEAR(everySecond.ticks[0], 1.1, 1e-9);
+  EXPECT_NEAR(everyFiring.ticks.back(), 0.5, 1e-9);
+  // Served once per interval, not at every firing after it.
+  before = everyFiring.ticks.size();
+  ASSERT_TRUE(sandbox.runUntil([&] { return everyFiring.ticks.size() > before + 2; }));
+  EXPECT_EQ(everySecond.ticks.size(), 1u);
+  everyFiring.unobserveTick();
+  everySecond.unobserveTick();
+}
+
+TEST(Ticker, StopsWhenTheLastReceiverLeavesAndDropsTheirPendingTicks) {
+  test::SandboxPlatform sandbox;
+  Counter a, b;
+  a.observeTick();
+  b.observeTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return !a.ticks.empty(); }));
+  a.unobserveTick();
+  EXPECT_TRUE(QXTicker::sharedInstance().isRunning());
+  size_t aTicks = a.ticks.size();
+  size_t bTicks = b.ticks.size();
+  ASSERT_TRUE(sandbox.runUntil([&] { return b.ticks.size() > bTicks + 1; }));
+  EXPECT_EQ(a.ticks.size(), aTicks);
+  b.unobserveTick();
+  EXPECT_FALSE(QXTicker::sharedInstance().isRunning());
+  bTicks = b.ticks.size();
+  sandbox.runUntil([] { return false; }, std::chrono::milliseconds(250));
+  EXPECT_EQ(b.ticks.size(), bTicks);
+  // A new receiver starts it again, with a firing at once.
+  a.observeTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return a.ticks.size() > aTicks; }, std::chrono::milliseconds(50)));
+  a.unobserveTick();
+}
+
+}  // namespace
+}  // namespace qx
