@@ -1,0 +1,128 @@
+#include "ipa_writer.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "png_image.h"
+#include "stable_hash.h"
+#include "zip_writer.h"
+
+namespace qx::portal {
+namespace {
+
+std::string executableName(const IpaSpec& spec) {
+  return spec.executable.empty() ? spec.appName : spec.executable;
+}
+
+Array urlTypes(const IpaSpec& spec) {
+  Array schemes;
+  for (const auto& scheme : spec.urlSchemes) schemes.emplace_back(scheme);
+  return Array{Map{{"CFBundleURLName", spec.bundleId}, {"CFBundleURLSchemes", schemes}}};
+}
+
+// xorshift64: fast, and incompressible enough that the archive size is what was asked for.
+class PadStream {
+ public:
+  explicit PadStream(std::uint64_t seed) : state_(seed | 1) {}
+  void fill(std::uint8_t* out, size_t size) {
+    for (size_t i = 0; i < size; i += 8) {
+      state_ ^= state_ << 13;
+      state_ ^= state_ >> 7;
+      state_ ^= state_ << 17;
+      std::memcpy(out + i, &state_, std::min<size_t>(8, size - i));
+    }
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+Status writeEntries(ZipWriter& zip, const IpaSpec& spec, std::uint64_t padBytes, bool withPad) {
+  std::string app = "Payload/" + spec.appName + ".app/";
+  std::vector<std::pair<std::string, std::string>> entries;
+  if (spec.withInfoPlist) {
+    entries.emplace_back(app + "Info.plist", toPlist(infoDictionary(spec), spec.plistFormat));
+  }
+  entries.emplace_back(app + executableName(spec), "#!/bin/sh\necho " + spec.bundleId + "\n");
+  Rgb colour = colourFor(spec.bundleId);
+  entries.emplace_back(app + "Icon.png", makePng(57, 57, colour));
+  entries.emplace_back(app + "Icon@2x.png", makePng(114, 114, colour));
+  if (spec.withArtwork) entries.emplace_back("iTunesArtwork", makePng(256, 256, colour));
+  for (const auto& extra : spec.extraEntries) entries.push_back(extra);
+
+  for (const auto& [name, bytes] : entries) {
+    if (auto s = zip.add(name, bytes); !s) return s;
+  }
+  if (!withPad) return Status::ok();
+  PadStream pad(stableHash(spec.bundleId + "|" + spec.bundleVersion));
+  return zip.addStored(app + "assets.dat", padBytes,
+                       [&pad](std::uint8_t* out, size_t n) { pad.fill(out, n); });
+}
+
+Result<std::uint64_t> writeOnce(const std::filesystem::path& path, const IpaSpec& spec,
+                                std::uint64_t padBytes) {
+  auto zip = ZipWriter::create(path);
+  if (!zip) return zip.status();
+  if (auto s = writeEntries(**zip, spec, padBytes, spec.size > 0); !s) return s;
+  if (auto s = (*zip)->close(); !s) return s;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec) return Status::error("cannot measure " + path.string() + ": " + ec.message());
+  return static_cast<std::uint64_t>(size);
+}
+
+// The archive's overhead does not depend on the padding's length (short of the zip64 switch at
+// 4 GiB), so a measured first pass tells the padding that gives the exact size.
+Status writeSized(const std::filesystem::path& path, const IpaSpec& spec) {
+  std::uint64_t pad = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    auto size = writeOnce(path, spec, pad);
+    if (!size) return size.status();
+    if (*size == spec.size || spec.size == 0 || (pad == 0 && *size > spec.size)) {
+      return Status::ok();
+    }
+    pad = pad + spec.size - *size;
+  }
+  return Status::error("cannot reach the package size " + std::to_string(spec.size));
+}
+
+}  // namespace
+
+Map infoDictionary(const IpaSpec& spec) {
+  Map info{
+      {"CFBundleIdentifier", spec.bundleId},
+      {"CFBundleShortVersionString", spec.shortVersion},
+      {"CFBundleVersion", spec.bundleVersion},
+      {"CFBundleDisplayName", spec.displayName},
+      {"CFBundleName", spec.appName},
+      {"CFBundleExecutable", executableName(spec)},
+      {"CFBundleIconFiles", Array{Value("Icon.png"), Value("Icon@2x.png")}},
+      {"CFBundlePackageType", "APPL"},
+      {"MinimumOSVersion", "4.3"},
+  };
+  if (!spec.urlSchemes.empty()) info.set("CFBundleURLTypes", urlTypes(spec));
+  for (const auto& [key, value] : spec.infoOverrides) {
+    if (value.isNull()) {
+      info.erase(key);
+    } else {
+      info.set(key, value);
+    }
+  }
+  return info;
+}
+
+Status writeIpa(const std::filesystem::path& path, const IpaSpec& spec) {
+  auto temp = path;
+  temp += ".part";
+  if (auto s = writeSized(temp, spec); !s) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return s;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) return Status::error("cannot move the package into " + path.string() + ": " + ec.message());
+  return Status::ok();
+}
+
+}  // namespace qx::portal

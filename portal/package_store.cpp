@@ -1,0 +1,77 @@
+#include "package_store.h"
+
+#include <system_error>
+
+namespace qx::portal {
+
+PackageStore::PackageStore(const Catalogue& catalogue, std::filesystem::path dir)
+    : catalogue_(catalogue), dir_(std::move(dir)) {}
+
+std::string PackageStore::fileName(const Game& game, const GameVersion& version) {
+  return game.name + "-" + version.version + ".ipa";
+}
+
+IpaSpec PackageStore::spec(const Game& game, const GameVersion& version) const {
+  IpaSpec spec;
+  spec.bundleId = game.bundleId;
+  spec.shortVersion = version.version;
+  spec.bundleVersion = version.build;
+  spec.displayName = game.displayName;
+  spec.appName = game.name;
+  spec.urlSchemes = game.schemes;
+  spec.withArtwork = game.artwork;
+  spec.size = size(game, version);
+  return spec;
+}
+
+std::uint64_t PackageStore::size(const Game& game, const GameVersion& version) const {
+  std::lock_guard lock(mutex_);
+  return sizeLocked(game, version);
+}
+
+std::uint64_t PackageStore::sizeLocked(const Game& game, const GameVersion& version) const {
+  auto it = sizeOverrides_.find(game.bundleId);
+  return it != sizeOverrides_.end() ? it->second : version.size;
+}
+
+void PackageStore::setSize(const std::string& bundleId, std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (bytes == 0) {
+    sizeOverrides_.erase(bundleId);
+  } else {
+    sizeOverrides_[bundleId] = bytes;
+  }
+}
+
+Result<std::filesystem::path> PackageStore::ensure(const Game& game, const GameVersion& version) {
+  IpaSpec wanted = spec(game, version);
+  std::lock_guard lock(mutex_);
+  auto path = dir_ / fileName(game, version);
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == wanted.size) {
+    return path;
+  }
+  std::filesystem::create_directories(dir_, ec);
+  if (auto s = writeIpa(path, wanted); !s) return s;
+  return path;
+}
+
+Result<std::filesystem::path> PackageStore::ensureFile(const std::string& name) {
+  for (const auto& game : catalogue_.games()) {
+    for (const auto& version : game.versions) {
+      if (fileName(game, version) == name) return ensure(game, version);
+    }
+  }
+  return Status::error("no package named " + name, 404);
+}
+
+Status PackageStore::prepareAll() {
+  for (const auto& game : catalogue_.games()) {
+    for (const auto& version : game.versions) {
+      if (auto p = ensure(game, version); !p) return p.status();
+    }
+  }
+  return Status::ok();
+}
+
+}  // namespace qx::portal
