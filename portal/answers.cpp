@@ -84,8 +84,8 @@ std::vector<const Game*> listedGames(const Catalogue& catalogue) {
 Value packageInfo(const AnswerContext& ctx, const std::string& lut) {
   long long since = 0;
   auto [ptr, ec] = std::from_chars(lut.data(), lut.data() + lut.size(), since);
-  bool current = ec == std::errc() && ptr == lut.data() + lut.size() &&
-                 since >= ctx.catalogue.updateDate();
+  bool current =
+      ec == std::errc() && ptr == lut.data() + lut.size() && since >= ctx.catalogue.updateDate();
   Array info;
   if (!current) {
     for (const Game* g : listedGames(ctx.catalogue)) {
@@ -133,7 +133,8 @@ Value gameFlags(const AnswerContext& ctx, const Value& gameIds) {
     long long n = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (ec != std::errc() || ptr != text.data() + text.size()) continue;
-    if (const Game* g = ctx.catalogue.findGameId(n)) flags.set(text, static_cast<std::int64_t>(g->flags));
+    if (const Game* g = ctx.catalogue.findGameId(n))
+      flags.set(text, static_cast<std::int64_t>(g->flags));
   }
   return flags;
 }

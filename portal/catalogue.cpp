@@ -38,7 +38,8 @@ Game parseGame(const Value& v) {
 
 Status validate(const Game& g, std::set<std::string>& bundles, std::set<std::int64_t>& ids) {
   std::string who = "catalogue game " + std::to_string(g.gameId);
-  if (g.bundleId.empty() || g.name.empty()) return Status::error(who + " lacks a bundle id or a name");
+  if (g.bundleId.empty() || g.name.empty())
+    return Status::error(who + " lacks a bundle id or a name");
   if (g.versions.empty()) return Status::error(who + " has no version");
   if (!bundles.insert(g.bundleId).second) return Status::error(who + " repeats " + g.bundleId);
   if (!ids.insert(g.gameId).second) return Status::error(who + " repeats its game id");

@@ -16,8 +16,8 @@ namespace qx::portal {
 enum GameFlag : unsigned { kHasForum = 1, kHasStrategy = 2, kHasDetailPage = 4 };
 
 struct GameVersion {
-  std::string version;  // CFBundleShortVersionString
-  std::string build;    // CFBundleVersion
+  std::string version;     // CFBundleShortVersionString
+  std::string build;       // CFBundleVersion
   std::uint64_t size = 0;  // package size in bytes
 };
 

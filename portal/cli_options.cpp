@@ -18,7 +18,8 @@ namespace {
 std::optional<std::int64_t> integer(std::string_view text) {
   std::int64_t n = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || n < 0) return std::nullopt;
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || n < 0)
+    return std::nullopt;
   return n;
 }
 
@@ -57,7 +58,8 @@ Setter ruleFlag(const std::string& flag, std::function<bool(PathRule&, const std
 Status dropAfter(CommandLine& line, const std::string& value) {
   auto colon = value.find(':');
   auto bytes = integer(value.substr(0, colon));
-  auto times = colon == std::string::npos ? std::optional<std::int64_t>(1) : integer(value.substr(colon + 1));
+  auto times = colon == std::string::npos ? std::optional<std::int64_t>(1)
+                                          : integer(value.substr(colon + 1));
   if (!bytes || !times) return bad("--drop-after", value);
   line.dropAfter = std::make_pair(static_cast<std::uint64_t>(*bytes), static_cast<int>(*times));
   return Status::ok();
@@ -73,27 +75,49 @@ Status packageSize(CommandLine& line, const std::string& value) {
 
 const std::map<std::string, Setter>& valueFlags() {
   static const std::map<std::string, Setter> flags = {
-      {"--port", numberFlag("--port", [](auto& l, auto n) { l.options.port = static_cast<int>(n); })},
-      {"--data", [](auto& l, const auto& v) { l.options.dataDir = v; return Status::ok(); }},
-      {"--host", [](auto& l, const auto& v) { l.options.host = v; return Status::ok(); }},
-      {"--catalogue", [](auto& l, const auto& v) { l.options.cataloguePath = v; return Status::ok(); }},
-      {"--templates", [](auto& l, const auto& v) { l.options.templateDir = v; return Status::ok(); }},
-      {"--throttle", numberFlag("--throttle", [](auto& l, auto n) { l.throttle = static_cast<std::uint64_t>(n); })},
+      {"--port",
+       numberFlag("--port", [](auto& l, auto n) { l.options.port = static_cast<int>(n); })},
+      {"--data",
+       [](auto& l, const auto& v) {
+         l.options.dataDir = v;
+         return Status::ok();
+       }},
+      {"--host",
+       [](auto& l, const auto& v) {
+         l.options.host = v;
+         return Status::ok();
+       }},
+      {"--catalogue",
+       [](auto& l, const auto& v) {
+         l.options.cataloguePath = v;
+         return Status::ok();
+       }},
+      {"--templates",
+       [](auto& l, const auto& v) {
+         l.options.templateDir = v;
+         return Status::ok();
+       }},
+      {"--throttle",
+       numberFlag("--throttle",
+                  [](auto& l, auto n) { l.throttle = static_cast<std::uint64_t>(n); })},
       {"--drop-after", dropAfter},
-      {"--status", ruleFlag("--status", [](PathRule& r, const std::string& v) {
-         auto n = integer(v);
-         r.status = static_cast<int>(n.value_or(0));
-         return n && *n >= 100 && *n <= 599;
-       })},
-      {"--redirect", ruleFlag("--redirect", [](PathRule& r, const std::string& v) {
-         r.location = v;
-         return !v.empty();
-       })},
-      {"--delay", ruleFlag("--delay", [](PathRule& r, const std::string& v) {
-         auto n = integer(v);
-         r.delayMs = static_cast<int>(n.value_or(0));
-         return n.has_value();
-       })},
+      {"--status", ruleFlag("--status",
+                            [](PathRule& r, const std::string& v) {
+                              auto n = integer(v);
+                              r.status = static_cast<int>(n.value_or(0));
+                              return n && *n >= 100 && *n <= 599;
+                            })},
+      {"--redirect", ruleFlag("--redirect",
+                              [](PathRule& r, const std::string& v) {
+                                r.location = v;
+                                return !v.empty();
+                              })},
+      {"--delay", ruleFlag("--delay",
+                           [](PathRule& r, const std::string& v) {
+                             auto n = integer(v);
+                             r.delayMs = static_cast<int>(n.value_or(0));
+                             return n.has_value();
+                           })},
       {"--package-size", packageSize},
   };
   return flags;

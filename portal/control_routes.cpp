@@ -60,7 +60,8 @@ void switchesOf(PortalState& state, std::map<std::string, ControlHandler>& table
   };
   table["drop"] = [&state](const auto& req, auto& res) {
     state.switches.dropAfter(static_cast<std::uint64_t>(number(req, "bytes")),
-                             static_cast<int>(number(req, "times", 1)), req.get_param_value("prefix"));
+                             static_cast<int>(number(req, "times", 1)),
+                             req.get_param_value("prefix"));
     ok(res);
   };
   table["rule"] = [&state](const auto& req, auto& res) { rule(state, req, res); };
@@ -74,7 +75,8 @@ void switchesOf(PortalState& state, std::map<std::string, ControlHandler>& table
     ok(res);
   };
   table["package-size"] = [&state](const auto& req, auto& res) {
-    state.packages->setSize(req.get_param_value("bundle"), static_cast<std::uint64_t>(number(req, "bytes")));
+    state.packages->setSize(req.get_param_value("bundle"),
+                            static_cast<std::uint64_t>(number(req, "bytes")));
     ok(res);
   };
   table["splash"] = [&state](const auto& req, auto& res) {
@@ -93,12 +95,24 @@ void switchesOf(PortalState& state, std::map<std::string, ControlHandler>& table
 
 void readBackOf(PortalState& state, std::map<std::string, ControlHandler>& table) {
   const Inbox& inbox = *state.inbox;
-  table["received/requests"] = [&inbox](const auto&, auto& res) { answerJson(res, listValue(inbox.requests())); };
-  table["received/activations"] = [&inbox](const auto&, auto& res) { answerJson(res, listValue(inbox.activations())); };
-  table["received/statistics"] = [&inbox](const auto&, auto& res) { answerJson(res, listValue(inbox.statistics())); };
-  table["received/statistic-counts"] = [&inbox](const auto&, auto& res) { answerJson(res, counts(inbox)); };
-  table["received/crashes"] = [&inbox](const auto&, auto& res) { answerJson(res, listValue(inbox.crashes())); };
-  table["received/identity-problems"] = [&inbox](const auto&, auto& res) { answerJson(res, problems(inbox)); };
+  table["received/requests"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, listValue(inbox.requests()));
+  };
+  table["received/activations"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, listValue(inbox.activations()));
+  };
+  table["received/statistics"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, listValue(inbox.statistics()));
+  };
+  table["received/statistic-counts"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, counts(inbox));
+  };
+  table["received/crashes"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, listValue(inbox.crashes()));
+  };
+  table["received/identity-problems"] = [&inbox](const auto&, auto& res) {
+    answerJson(res, problems(inbox));
+  };
   table["last"] = [&state](const auto& req, auto& res) { lastRequest(state, req, res); };
 }
 

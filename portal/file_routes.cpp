@@ -20,7 +20,8 @@ void send(PortalState& state, const httplib::Request& req, httplib::Response& re
 
 void package(PortalState& state, const httplib::Request& req, httplib::Response& res) {
   auto path = state.packages->ensureFile(req.matches[1]);
-  if (!path) return answerText(res, path.status().code() == 404 ? 404 : 500, path.status().message());
+  if (!path)
+    return answerText(res, path.status().code() == 404 ? 404 : 500, path.status().message());
   send(state, req, res, fileBody(*path), "application/octet-stream");
 }
 
@@ -43,7 +44,8 @@ void splash(PortalState& state, const httplib::Request& req, httplib::Response& 
 void templates(PortalState& state, const httplib::Request& req, httplib::Response& res) {
   auto path = state.options.dataDir / "templates" / req.matches[1].str();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return answerText(res, 404, "no template archive " + req.path);
+  if (!std::filesystem::is_regular_file(path, ec))
+    return answerText(res, 404, "no template archive " + req.path);
   send(state, req, res, fileBody(path), "application/zip");
 }
 

@@ -66,8 +66,8 @@ class Pacer {
       wanted = static_cast<size_t>(std::min<std::uint64_t>(wanted, *shaping_.dropAfter - sent_));
     }
     if (shaping_.bytesPerSecond > 0) {
-      wanted = static_cast<size_t>(
-          std::min<std::uint64_t>(wanted, std::max<std::uint64_t>(1, shaping_.bytesPerSecond / 20)));
+      wanted = static_cast<size_t>(std::min<std::uint64_t>(
+          wanted, std::max<std::uint64_t>(1, shaping_.bytesPerSecond / 20)));
       waitForBudget();
     }
     return stopping_ ? 0 : wanted;
@@ -79,7 +79,8 @@ class Pacer {
     using namespace std::chrono;
     auto due = start_ + microseconds(sent_ * 1000000 / shaping_.bytesPerSecond);
     while (!stopping_ && steady_clock::now() < due) {
-      std::this_thread::sleep_for(std::min<steady_clock::duration>(due - steady_clock::now(), 20ms));
+      std::this_thread::sleep_for(
+          std::min<steady_clock::duration>(due - steady_clock::now(), 20ms));
     }
   }
 
@@ -109,9 +110,11 @@ std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t siz
   if (spec.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
   spec.remove_prefix(kPrefix.size());
   auto dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return std::nullopt;
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+    return std::nullopt;
   auto first = number(spec.substr(0, dash));
   auto last = number(spec.substr(dash + 1));
+  if ((!first && dash > 0) || (!last && dash + 1 < spec.size())) return std::nullopt;
   if (!first) {  // "-N": the last N bytes
     if (!last || *last == 0) return last ? std::optional(ByteRange{0, 0, false}) : std::nullopt;
     return ByteRange{size - std::min(*last, size), size - 1, size > 0};
@@ -121,12 +124,12 @@ std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t siz
   return ByteRange{*first, std::min(last.value_or(size - 1), size - 1), true};
 }
 
-void sendBody(const httplib::Request& req, httplib::Response& res,
-              std::shared_ptr<BodySource> body, const std::string& contentType,
-              TransferShaping shaping, const std::atomic<bool>& stopping) {
+void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> body,
+              const std::string& contentType, TransferShaping shaping,
+              const std::atomic<bool>& stopping) {
   std::uint64_t size = body->size();
-  auto range = req.has_header("Range") ? parseRange(req.get_header_value("Range"), size)
-                                       : std::nullopt;
+  auto range =
+      req.has_header("Range") ? parseRange(req.get_header_value("Range"), size) : std::nullopt;
   // The library applies req.ranges to the answer by itself; it gets the one range settled here
   // (clamped to the body) or none, so its arithmetic stays inside the body.
   auto& ranges = const_cast<httplib::Request&>(req).ranges;
@@ -144,16 +147,15 @@ void sendBody(const httplib::Request& req, httplib::Response& res,
     res.status = 200;
   }
   auto pacer = std::make_shared<Pacer>(shaping, stopping);
-  res.set_content_provider(
-      static_cast<size_t>(size), contentType,
-      [body, pacer](size_t offset, size_t length, httplib::DataSink& sink) {
-        std::vector<char> buffer(std::min(length, kChunk));
-        size_t n = pacer->allow(buffer.size());
-        if (n == 0 || !body->read(offset, buffer.data(), n)) return false;
-        if (!sink.write(buffer.data(), n)) return false;
-        pacer->sent(n);
-        return true;
-      });
+  res.set_content_provider(static_cast<size_t>(size), contentType,
+                           [body, pacer](size_t offset, size_t length, httplib::DataSink& sink) {
+                             std::vector<char> buffer(std::min(length, kChunk));
+                             size_t n = pacer->allow(buffer.size());
+                             if (n == 0 || !body->read(offset, buffer.data(), n)) return false;
+                             if (!sink.write(buffer.data(), n)) return false;
+                             pacer->sent(n);
+                             return true;
+                           });
 }
 
 }  // namespace qx::portal

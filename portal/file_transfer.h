@@ -40,8 +40,8 @@ struct ByteRange {
 std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t size);
 
 // `stopping` is polled while throttled so that a stopping server is not held up.
-void sendBody(const httplib::Request& req, httplib::Response& res,
-              std::shared_ptr<BodySource> body, const std::string& contentType,
-              TransferShaping shaping, const std::atomic<bool>& stopping);
+void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> body,
+              const std::string& contentType, TransferShaping shaping,
+              const std::atomic<bool>& stopping);
 
 }  // namespace qx::portal

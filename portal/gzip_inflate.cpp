@@ -21,7 +21,8 @@ std::optional<std::string> inflateGzip(std::string_view compressed) {
     rc = inflate(&stream, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END) return std::nullopt;
     out.append(buffer, sizeof buffer - stream.avail_out);
-    if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) return std::nullopt;  // truncated
+    if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+      return std::nullopt;  // truncated
   }
   return out;
 }

@@ -17,6 +17,30 @@ Value pairsValue(const Pairs& pairs) {
   return map;
 }
 
+bool isUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    size_t extra = c < 0x80           ? 0
+                   : (c >> 5) == 0x6  ? 1
+                   : (c >> 4) == 0xe  ? 2
+                   : (c >> 3) == 0x1e ? 3
+                                      : 4;
+    if (extra == 4) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+        return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Binary bodies (statistics envelopes) go into JSON as Base64 data.
+Value bodyValue(const std::string& body) {
+  if (isUtf8(body)) return body;
+  return Bytes(body.begin(), body.end());
+}
+
 }  // namespace
 
 std::optional<std::string> RequestRecord::param(const std::string& key) const {
@@ -34,11 +58,16 @@ std::optional<std::string> RequestRecord::header(const std::string& key) const {
 }
 
 Value RequestRecord::toValue() const {
-  return Map{{"sequence", sequence},       {"method", method},
-             {"path", path},               {"query", query},
-             {"params", pairsValue(params)}, {"headers", pairsValue(headers)},
-             {"body", body},               {"user_agent", userAgent},
-             {"identity_problem", identityProblem}, {"identity_required", identityRequired}};
+  return Map{{"sequence", sequence},
+             {"method", method},
+             {"path", path},
+             {"query", query},
+             {"params", pairsValue(params)},
+             {"headers", pairsValue(headers)},
+             {"body", bodyValue(body)},
+             {"user_agent", userAgent},
+             {"identity_problem", identityProblem},
+             {"identity_required", identityRequired}};
 }
 
 Value Activation::toValue() const {

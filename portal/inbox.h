@@ -29,7 +29,7 @@ struct RequestRecord {
   Pairs headers;
   std::string body;
   std::string userAgent;
-  std::string identityProblem;  // empty when the identity parameters were complete
+  std::string identityProblem;    // empty when the identity parameters were complete
   bool identityRequired = false;  // a protocol endpoint, which the client must identify itself to
 
   std::optional<std::string> param(const std::string& key) const;
@@ -38,16 +38,16 @@ struct RequestRecord {
 };
 
 struct Activation {
-  std::string info;  // the decoded device text
-  Map fields;        // its key=value pairs
+  std::string info;   // the decoded device text
+  Map fields;         // its key=value pairs
   std::string error;  // why the field could not be decoded
   Value toValue() const;
 };
 
 struct StatisticsUpload {
-  std::string text;  // the decoded record lines
+  std::string text;                                          // the decoded record lines
   std::vector<std::pair<std::string, std::int64_t>> counts;  // record text -> count, in order
-  std::string error;  // why the body could not be decoded
+  std::string error;                                         // why the body could not be decoded
   Value toValue() const;
 };
 
@@ -83,14 +83,14 @@ class Inbox {
 
   std::filesystem::path dir_;
   mutable std::mutex mutex_;
-  std::uint64_t nextSequence_ = 1;                 // guarded by mutex_
-  std::deque<RequestRecord> history_;               // guarded by mutex_
+  std::uint64_t nextSequence_ = 1;                   // guarded by mutex_
+  std::deque<RequestRecord> history_;                // guarded by mutex_
   std::map<std::string, RequestRecord> lastByPath_;  // guarded by mutex_
-  std::map<std::string, size_t> countByPath_;       // guarded by mutex_
-  std::vector<std::string> identityProblems_;       // guarded by mutex_
-  std::vector<Activation> activations_;             // guarded by mutex_
-  std::vector<StatisticsUpload> statistics_;        // guarded by mutex_
-  std::vector<CrashReport> crashes_;                // guarded by mutex_
+  std::map<std::string, size_t> countByPath_;        // guarded by mutex_
+  std::vector<std::string> identityProblems_;        // guarded by mutex_
+  std::vector<Activation> activations_;              // guarded by mutex_
+  std::vector<StatisticsUpload> statistics_;         // guarded by mutex_
+  std::vector<CrashReport> crashes_;                 // guarded by mutex_
 };
 
 }  // namespace qx::portal

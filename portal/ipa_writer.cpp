@@ -121,7 +121,8 @@ Status writeIpa(const std::filesystem::path& path, const IpaSpec& spec) {
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
-  if (ec) return Status::error("cannot move the package into " + path.string() + ": " + ec.message());
+  if (ec)
+    return Status::error("cannot move the package into " + path.string() + ": " + ec.message());
   return Status::ok();
 }
 

@@ -21,12 +21,12 @@
 namespace qx::portal {
 
 struct IpaSpec {
-  std::string bundleId;       // CFBundleIdentifier
-  std::string shortVersion;   // CFBundleShortVersionString
-  std::string bundleVersion;  // CFBundleVersion
-  std::string displayName;    // CFBundleDisplayName
-  std::string appName;        // the directory Payload/<appName>.app and CFBundleName
-  std::string executable;     // CFBundleExecutable; appName when empty
+  std::string bundleId;                 // CFBundleIdentifier
+  std::string shortVersion;             // CFBundleShortVersionString
+  std::string bundleVersion;            // CFBundleVersion
+  std::string displayName;              // CFBundleDisplayName
+  std::string appName;                  // the directory Payload/<appName>.app and CFBundleName
+  std::string executable;               // CFBundleExecutable; appName when empty
   std::vector<std::string> urlSchemes;  // CFBundleURLTypes; none when empty
   bool withArtwork = false;
   PlistFormat plistFormat = PlistFormat::Xml;

@@ -27,6 +27,12 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  // The first line on standard output names the address, so that a parent that asked for
+  // port 0 learns the port.
+  parsed->options.onListening = [host = parsed->options.host](int port) {
+    std::printf("kestrix-portal listening on http://%s:%d\n", host.c_str(), port);
+    std::fflush(stdout);
+  };
   qx::portal::PortalServer server(parsed->options);
   std::thread([&server, signals] {
     int received = 0;
@@ -34,8 +40,6 @@ int main(int argc, char** argv) {
     server.stop();
   }).detach();
   qx::portal::applySwitches(server, *parsed);
-  std::fprintf(stderr, "kestrix-portal: serving on %s:%d\n", parsed->options.host.c_str(),
-               parsed->options.port);
   auto status = server.run();
   if (!status) {
     std::fprintf(stderr, "kestrix-portal: %s\n", status.message().c_str());

@@ -11,11 +11,20 @@ std::string escapeHtml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -23,17 +32,19 @@ std::string escapeHtml(const std::string& text) {
 
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-         "content=\"width=device-width\"><title>" + escapeHtml(title) + "</title></head>\n<body><h1>" +
-         escapeHtml(title) + "</h1>\n" + body + "</body></html>\n";
+         "content=\"width=device-width\"><title>" +
+         escapeHtml(title) + "</title></head>\n<body><h1>" + escapeHtml(title) + "</h1>\n" + body +
+         "</body></html>\n";
 }
 
 std::string gameList(const AnswerContext& ctx, const std::vector<const Game*>& games) {
   std::string html = "<ul class=\"games\">\n";
   for (const Game* g : games) {
-    html += "<li data-game-id=\"" + std::to_string(g->gameId) + "\"><img src=\"" + ctx.urls.icon(*g) +
-            "\" width=\"57\" height=\"57\"> <b>" + escapeHtml(g->displayName) + "</b> " +
-            escapeHtml(g->latest().version) + " <a href=\"" + ctx.urls.package(*g, g->latest()) +
-            "\">下载</a><p>" + escapeHtml(g->description) + "</p></li>\n";
+    html += "<li data-game-id=\"" + std::to_string(g->gameId) + "\"><img src=\"" +
+            ctx.urls.icon(*g) + "\" width=\"57\" height=\"57\"> <b>" + escapeHtml(g->displayName) +
+            "</b> " + escapeHtml(g->latest().version) + " <a href=\"" +
+            ctx.urls.package(*g, g->latest()) + "\">下载</a><p>" + escapeHtml(g->description) +
+            "</p></li>\n";
   }
   return html + "</ul>\n";
 }
@@ -131,11 +142,13 @@ void installData(Router& router, PortalState& state) {
     answerJson(res, summaries(state.answers(), games));
   });
   router.get("/data/search.json", recorded, [&state](const auto& req, auto& res) {
-    answerJson(res, summaries(state.answers(), matching(state.catalogue, req.get_param_value("keyword"))));
+    answerJson(
+        res, summaries(state.answers(), matching(state.catalogue, req.get_param_value("keyword"))));
   });
   router.get("/data/game.json", recorded, [&state](const auto& req, auto& res) {
     const Game* g = state.catalogue.findGameId(std::atoll(req.get_param_value("gid").c_str()));
-    if (!g || !g->listed) return answerText(res, 404, "no game with id " + req.get_param_value("gid"));
+    if (!g || !g->listed)
+      return answerText(res, 404, "no game with id " + req.get_param_value("gid"));
     answerJson(res, gameDetails(state.answers(), *g));
   });
 }

@@ -28,10 +28,14 @@ plist_t buildArray(const Array& array) {
 
 plist_t build(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::Bool: return plist_new_bool(value.asBool() ? 1 : 0);
-    case Value::Kind::Int: return plist_new_uint(static_cast<uint64_t>(value.asInt()));
-    case Value::Kind::Real: return plist_new_real(value.asReal());
-    case Value::Kind::String: return plist_new_string(value.asString().c_str());
+    case Value::Kind::Bool:
+      return plist_new_bool(value.asBool() ? 1 : 0);
+    case Value::Kind::Int:
+      return plist_new_uint(static_cast<uint64_t>(value.asInt()));
+    case Value::Kind::Real:
+      return plist_new_real(value.asReal());
+    case Value::Kind::String:
+      return plist_new_string(value.asString().c_str());
     case Value::Kind::Data: {
       const auto& bytes = value.data();
       return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -42,9 +46,12 @@ plist_t build(const Value& value) {
       auto seconds = static_cast<int32_t>(since2001);
       return plist_new_date(seconds, static_cast<int32_t>((since2001 - seconds) * 1e6));
     }
-    case Value::Kind::Array: return buildArray(value.array());
-    case Value::Kind::Map: return buildMap(value.map());
-    case Value::Kind::Null: break;
+    case Value::Kind::Array:
+      return buildArray(value.array());
+    case Value::Kind::Map:
+      return buildMap(value.map());
+    case Value::Kind::Null:
+      break;
   }
   return plist_new_string("");
 }

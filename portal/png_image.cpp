@@ -8,7 +8,8 @@ namespace qx::portal {
 namespace {
 
 void putBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
 void putChunk(std::string& out, const char type[4], const std::string& data) {

@@ -47,7 +47,9 @@ Status bind(PortalState& state) {
     return Status::error("cannot listen on " + o.host + ":" + std::to_string(o.port));
   }
   state.baseUrl = "http://" + o.host + ":" + std::to_string(state.port);
-  return offerTemplates(state, state.catalogue.templateVersion());
+  if (auto s = offerTemplates(state, state.catalogue.templateVersion()); !s) return s;
+  if (o.onListening) o.onListening(state.port);
+  return Status::ok();
 }
 
 }  // namespace
@@ -55,7 +57,8 @@ Status bind(PortalState& state) {
 Status offerTemplates(PortalState& state, const std::string& version) {
   if (version.empty()) return Status::error("a template version cannot be empty");
   auto archive = state.templateArchive(version);
-  if (auto s = writeTemplateArchive(state.options.templateDir, archive, version, state.baseUrl); !s) {
+  if (auto s = writeTemplateArchive(state.options.templateDir, archive, version, state.baseUrl);
+      !s) {
     return s;
   }
   std::lock_guard lock(state.mutex);
@@ -81,7 +84,8 @@ Status PortalServer::start() {
   // stop() only reaches a server that is already listening, so start() returns once it is.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!state_->server.is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) return Status::error("the portal did not start listening");
+    if (std::chrono::steady_clock::now() > deadline)
+      return Status::error("the portal did not start listening");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return Status::ok();

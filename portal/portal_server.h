@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct PortalState;
 
 struct PortalOptions {
   std::string host = "127.0.0.1";
-  int port = 0;  // 0 picks a free port
+  int port = 0;                   // 0 picks a free port
   std::filesystem::path dataDir;  // packages, templates and received reports go here
   std::filesystem::path cataloguePath = Catalogue::defaultPath();
   std::filesystem::path templateDir;  // empty: the templates shipped with the portal
@@ -33,6 +34,8 @@ struct PortalOptions {
   bool strictIdentity = true;
   bool preparePackages = false;  // generate every package at start instead of on first request
   std::string clientBundleId = "com.kestrix.client";
+  // Called once the port is bound, before serving starts (the program announces its port).
+  std::function<void(int port)> onListening;
 };
 
 class PortalServer {
@@ -49,8 +52,8 @@ class PortalServer {
   void stop();
 
   int port() const;
-  std::string baseUrl() const;       // "http://127.0.0.1:PORT"
-  std::string forumBaseUrl() const;  // the forum host: baseUrl() + "/forum"
+  std::string baseUrl() const;           // "http://127.0.0.1:PORT"
+  std::string forumBaseUrl() const;      // the forum host: baseUrl() + "/forum"
   std::string secondaryBaseUrl() const;  // the secondary host: baseUrl() + "/secondary"
   const Catalogue& catalogue() const;
 

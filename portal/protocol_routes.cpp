@@ -33,7 +33,8 @@ std::optional<Value> jsonBody(const httplib::Request& req) {
 
 void gameInfo(PortalState& state, const httplib::Request& req, httplib::Response& res) {
   auto ids = jsonBody(req);
-  if (!ids || !ids->isArray()) return answerText(res, 400, "the body is not a JSON array of game ids");
+  if (!ids || !ids->isArray())
+    return answerText(res, 400, "the body is not a JSON array of game ids");
   answerJson(res, gameFlags(state.answers(), *ids));
 }
 
@@ -74,7 +75,8 @@ void crashLog(PortalState& state, const httplib::Request& req, httplib::Response
 
 void forumRedirect(PortalState& state, const httplib::Request& req, httplib::Response& res) {
   if (!require(req, res, {"gid"})) return;
-  res.set_redirect(state.forumBaseUrl() + "/Index.htm?forceModelType=touch&text=iphclient_shequ&gid=" +
+  res.set_redirect(state.forumBaseUrl() +
+                   "/Index.htm?forceModelType=touch&text=iphclient_shequ&gid=" +
                    httplib::detail::encode_query_param(req.get_param_value("gid")));
 }
 
@@ -83,7 +85,8 @@ void forumRedirect(PortalState& state, const httplib::Request& req, httplib::Res
 void installProtocolRoutes(Router& router, PortalState& state) {
   const auto required = Identity::Required;
   router.get("/getpkginfo.html", required, [&state](const auto& req, auto& res) {
-    if (require(req, res, {"lut"})) answerJson(res, packageInfo(state.answers(), req.get_param_value("lut")));
+    if (require(req, res, {"lut"}))
+      answerJson(res, packageInfo(state.answers(), req.get_param_value("lut")));
   });
   router.get("/upgrade_templates.html", required, [&state](const auto& req, auto& res) {
     if (!require(req, res, {"tv"})) return;
@@ -92,7 +95,8 @@ void installProtocolRoutes(Router& router, PortalState& state) {
   });
   router.get(kSplashPath, required, [&state](const auto& req, auto& res) {
     if (!require(req, res, {"res"})) return;
-    answerJson(res, splashUpdate(state.answers(), req.get_param_value("res"), state.splashPeriod()));
+    answerJson(res,
+               splashUpdate(state.answers(), req.get_param_value("res"), state.splashPeriod()));
   });
   router.get("/upgrade.html", required, [&state](const auto& req, auto& res) {
     if (!require(req, res, {"vc", "api_version"})) return;
@@ -100,15 +104,22 @@ void installProtocolRoutes(Router& router, PortalState& state) {
                                   req.get_param_value("vc")));
   });
   router.get("/autocomplete.html", required, [&state](const auto& req, auto& res) {
-    if (require(req, res, {"kwd"})) answerJson(res, suggestions(state.answers(), req.get_param_value("kwd")));
+    if (require(req, res, {"kwd"}))
+      answerJson(res, suggestions(state.answers(), req.get_param_value("kwd")));
   });
-  router.post("/getgameinfo.html", required, [&state](const auto& req, auto& res) { gameInfo(state, req, res); });
-  router.post("/update.html", required, [&state](const auto& req, auto& res) { update(state, req, res); });
-  router.post("/stat.html", required, [&state](const auto& req, auto& res) { statistics(state, req, res); });
-  router.post("/init.html", required, [&state](const auto& req, auto& res) { activation(state, req, res); });
-  router.post("/log.html", required, [&state](const auto& req, auto& res) { crashLog(state, req, res); });
+  router.post("/getgameinfo.html", required,
+              [&state](const auto& req, auto& res) { gameInfo(state, req, res); });
+  router.post("/update.html", required,
+              [&state](const auto& req, auto& res) { update(state, req, res); });
+  router.post("/stat.html", required,
+              [&state](const auto& req, auto& res) { statistics(state, req, res); });
+  router.post("/init.html", required,
+              [&state](const auto& req, auto& res) { activation(state, req, res); });
+  router.post("/log.html", required,
+              [&state](const auto& req, auto& res) { crashLog(state, req, res); });
   for (const char* path : {"/tclient/gobbs.html", "/secondary/tclient/gobbs.html"}) {
-    router.get(path, required, [&state](const auto& req, auto& res) { forumRedirect(state, req, res); });
+    router.get(path, required,
+               [&state](const auto& req, auto& res) { forumRedirect(state, req, res); });
   }
 }
 

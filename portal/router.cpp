@@ -43,16 +43,17 @@ bool applyRule(const PortalState& state, const PathRule& rule, httplib::Response
 }  // namespace
 
 httplib::Server::Handler Router::wrap(Identity identity, Handler handler) {
-  return [this, identity, handler = std::move(handler)](const httplib::Request& req,
-                                                        httplib::Response& res) {
+  // The router itself is gone once the routes are installed; the state outlives the server.
+  return [&state = state_, identity, handler = std::move(handler)](const httplib::Request& req,
+                                                                   httplib::Response& res) {
     RequestRecord record = recordOf(req);
     record.identityRequired = identity == Identity::Required;
     record.identityProblem = identityProblem(
         [&req](const std::string& key, std::string& value) { return param(req, key, value); });
     std::string problem = record.identityProblem;
-    state_.inbox->addRequest(std::move(record));
-    if (auto rule = state_.switches.takeRule(req.path); rule && applyRule(state_, *rule, res)) return;
-    if (identity == Identity::Required && !problem.empty() && state_.strictIdentity) {
+    state.inbox->addRequest(std::move(record));
+    if (auto rule = state.switches.takeRule(req.path); rule && applyRule(state, *rule, res)) return;
+    if (identity == Identity::Required && !problem.empty() && state.strictIdentity) {
       answerText(res, 400, problem);
       return;
     }

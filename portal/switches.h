@@ -22,7 +22,7 @@ struct PathRule {
 
 // What a file transfer does: its rate and where it breaks off.
 struct TransferShaping {
-  std::uint64_t bytesPerSecond = 0;       // 0 = unlimited
+  std::uint64_t bytesPerSecond = 0;        // 0 = unlimited
   std::optional<std::uint64_t> dropAfter;  // close the connection after this many body bytes
 };
 
@@ -47,8 +47,8 @@ class Switches {
     std::string prefix;
   };
   std::mutex mutex_;
-  std::uint64_t bytesPerSecond_ = 0;      // guarded by mutex_
-  std::optional<Drop> drop_;              // guarded by mutex_
+  std::uint64_t bytesPerSecond_ = 0;       // guarded by mutex_
+  std::optional<Drop> drop_;               // guarded by mutex_
   std::map<std::string, PathRule> rules_;  // guarded by mutex_
 };
 

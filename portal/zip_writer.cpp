@@ -62,7 +62,8 @@ Status ZipWriter::add(const std::string& name, std::string_view bytes, bool defl
   return finishEntry(name);
 }
 
-Status ZipWriter::addStored(const std::string& name, std::uint64_t size, const Generator& generate) {
+Status ZipWriter::addStored(const std::string& name, std::uint64_t size,
+                            const Generator& generate) {
   if (auto s = open(name, false, size >= kZip64Threshold); !s) return s;
   std::vector<std::uint8_t> buffer(static_cast<size_t>(std::min<std::uint64_t>(size, kChunk)));
   for (std::uint64_t done = 0; done < size;) {
