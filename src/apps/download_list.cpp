@@ -1,7 +1,6 @@
 #include "apps/download_list.h"
 
-#include <cstdio>
-
+#include "core/log.h"
 #include "core/stored_list.h"
 
 namespace qx {
@@ -83,7 +82,7 @@ void DownloadList::writeIgnoringBatch() {
   for (const auto& record : records_) stored.push_back(record->encode());
   // A failed write is not fatal: the next change writes the whole list again.
   if (Status status = writeStoredRecords(file_, stored); !status)
-    std::fprintf(stderr, "kestrix: download queue not saved: %s\n", status.message().c_str());
+    logLine("download queue not saved: " + status.message());
 }
 
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {

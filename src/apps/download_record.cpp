@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "net/http/http_request.h"
+
 namespace {
 
 using TextMember = QXDownloadRecord::Text QXDownloadRecord::*;
@@ -59,4 +61,19 @@ std::shared_ptr<QXDownloadRecord> QXDownloadRecord::decode(const qx::Map& stored
     if (const qx::Value* length = stored.find(key))
       (record.get()->*member).store(static_cast<std::uint64_t>(length->asInt()));
   return record;
+}
+
+bool QXDownloadRecord::isExecuting() const {
+  auto current = request.get();
+  return current && current->isExecuting();
+}
+
+bool QXDownloadRecord::isRequesting() const {
+  auto current = request.get();
+  return current && !current->isCancelled() && !current->isFinished();
+}
+
+bool QXDownloadRecord::isWaiting() const {
+  auto current = request.get();
+  return current && !current->isCancelled() && !current->isFinished() && !current->isExecuting();
 }

@@ -16,8 +16,8 @@
 #include "core/synced.h"
 #include "core/value.h"
 
-namespace qx::http {
-class Request;
+namespace qx {
+class HttpRequest;
 }
 
 // Steps that the download engine last reached (`dowloadState`).
@@ -57,7 +57,7 @@ class QXDownloadRecord {
 
   // Run-time properties.
   std::atomic<std::int32_t> dowloadState{QXDownloadStateNew};
-  qx::Synced<std::shared_ptr<qx::http::Request>> request;  // set when a request is made for it
+  qx::Synced<std::shared_ptr<qx::HttpRequest>> request;  // set when a request is made for it
   std::atomic<bool> isFailed{false};
   std::atomic<bool> isInstalling{false};
   Text description;

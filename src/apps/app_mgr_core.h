@@ -1,0 +1,54 @@
+#pragma once
+// Owns the package-management engines and wires them together: it is the single delegate of the
+// reporting engines, so it hears every step after the registered observers, and it turns some of
+// those steps into work for another engine. Everything else reaches the engines through its class
+// accessors.
+//
+// Threads: events reach the core on the reporting engine's thread (download events on the main
+// queue). The core keeps no state of its own besides the engines, so it needs no lock.
+
+#include <memory>
+
+#include "apps/download_delegate.h"
+#include "apps/engine_base.h"
+
+class QXDownloadEngine;
+
+// Engine type bits: which engines an observer registers with.
+enum QXEngineType : int {
+  QXEngineTypeDownload = 1,
+  QXEngineTypeInstall = 2,
+  QXEngineTypeAppBrowser = 4,  // the installed-application registry
+  QXEngineTypeUpdate = 8,
+};
+
+class QXAppMgrCore final : public QXDownloadDelegate {
+ public:
+  // Created on first use (thread-safe), never destroyed.
+  static QXAppMgrCore& sharedInstance();
+
+  static QXDownloadEngine& downloadEngine();
+  // The registry, install, update and classification engines join here when they exist.
+
+  // Loads the download queue file (restored downloads come back paused). Called at every
+  // activation; records already in the list are not added twice.
+  void start();
+
+  // Registers the observer with every engine whose bit is set and whose observer interface it
+  // implements; an engine that already has it keeps one entry.
+  void registerDelegate(const std::shared_ptr<qx::EngineObserver>& observer, int engineTypes);
+  void removeDelegate(const qx::EngineObserver* observer, int engineTypes);
+  static bool hasType(int type, int engineTypes) { return (engineTypes & type) != 0; }
+
+  // Reactions that join with the engines they drive (none of them exists yet):
+  // - fetchStart: classification prepareWrap(record identifier);
+  // - fetchComplete: update engine finishDownloadWithIdentifier(identifier), then on the default
+  //   global queue install engine addPkgRecord(record) and installInQueue(record, true);
+  // - installComplete: registry reloadAllAppsAsyn; unInstallComplete: registry removeApp;
+  // - registry didReloadApp / finishRloadApps: classification reloadAppCate / reloadHasTypes.
+
+ private:
+  QXAppMgrCore();
+
+  QXDownloadEngine& downloadEngine_;
+};

@@ -1,0 +1,103 @@
+// The steps of a transfer: each changes the record on the engine task queue, then tells the
+// observers on the main queue.
+#include <filesystem>
+
+#include "apps/download_engine.h"
+#include "apps/download_engine_listeners.h"
+#include "apps/download_speed.h"
+#include "net/http/http_request.h"
+#include "platform/platform.h"
+
+namespace {
+
+double now() { return qx::platform().clock->monotonicSeconds(); }
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+// The package arrived: a 2xx answer, or a 416 that told the partial file was already whole (the
+// facility then moved it into place). Any other answer left the destination alone.
+bool delivered(const qx::HttpRequest& request) {
+  int status = request.responseStatusCode();
+  std::error_code ignored;
+  return isSuccess(status) || (status == 416 && std::filesystem::exists(request.downloadDestinationPath(), ignored));
+}
+
+}  // namespace
+
+void QXDownloadEngine::step(const qx::HttpRequestPtr& request, std::function<void(QXDownloadRecord&)> change,
+                            Notify notify, std::function<void()> after) {
+  engineTaskQueue().background([this, request, change = std::move(change), notify, after = std::move(after)] {
+    auto record = recordOf(request);
+    // A stopped request, or one its record has replaced, changes nothing any more.
+    if (!record || request->isCancelled() || record->request.get() != request) return;
+    change(*record);
+    engineTaskQueue().foreground([this, request, record, notify, after] {
+      if (request->isCancelled()) return;
+      performDelegates([&](QXDownloadDelegate& observer) { (observer.*notify)(request, record); });
+      if (after) after();
+    });
+  });
+}
+
+void QXDownloadEngine::requestStarted(const qx::HttpRequestPtr& request) {
+  step(
+      request, [](QXDownloadRecord& record) { record.dowloadState = QXDownloadStateStarted; },
+      &QXDownloadDelegate::fetchStart, [] { setAutoLockScreen(false); });
+}
+
+void QXDownloadEngine::requestHeaders(const qx::HttpRequestPtr& request) {
+  // An error page says nothing about the package's size.
+  if (!isSuccess(request->responseStatusCode())) return;
+  step(
+      request,
+      [this, request](QXDownloadRecord& record) {
+        auto length = static_cast<std::uint64_t>(request->contentLength());
+        auto partial = static_cast<std::uint64_t>(request->partialDownloadSize());
+        if (length != 0) record.contentLenth = length + partial;
+        record.tempLenth = partial;
+        record.tempPath.set(request->temporaryFileDownloadPath().string());
+        record.lastDate = now();
+        list_.write();
+      },
+      &QXDownloadDelegate::fetchHeader);
+}
+
+void QXDownloadEngine::requestData(const qx::HttpRequestPtr& request, std::int64_t length) {
+  step(
+      request, [length](QXDownloadRecord& record) { qx::receiveBytes(record, static_cast<std::uint64_t>(length), now()); },
+      &QXDownloadDelegate::fetchReceiveData);
+}
+
+void QXDownloadEngine::requestFinished(const qx::HttpRequestPtr& request) {
+  // An answer that is not the package (a 404 page, say) is a failure: the record stays for a
+  // later resume instead of going to installation.
+  if (!delivered(*request)) return requestFailed(request);
+  step(
+      request,
+      [this](QXDownloadRecord& record) {
+        record.dowloadState = QXDownloadStateFinished;
+        std::lock_guard lock(list_.lock());
+        if (list_.remove(record.gameID.get())) list_.write();
+      },
+      &QXDownloadDelegate::fetchComplete);
+}
+
+void QXDownloadEngine::requestFailed(const qx::HttpRequestPtr& request) {
+  step(
+      request,
+      [](QXDownloadRecord& record) {
+        record.isFailed = true;
+        record.dowloadState = QXDownloadStateFailed;
+      },
+      &QXDownloadDelegate::fetchFailed);
+}
+
+void QXDownloadEngine::queueFinished() {
+  engineTaskQueue().background([this] {
+    list_.write();
+    engineTaskQueue().foreground([this] {
+      performDelegates([](QXDownloadDelegate& observer) { observer.queueComplete(); });
+      setAutoLockScreen(true);
+    });
+  });
+}

@@ -1,0 +1,164 @@
+#pragma once
+// What the download tests share: a sandbox platform, a loopback package server, records for its
+// files, and an observer that logs every engine event on the main queue.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/download_engine.h"
+#include "core/stored_list.h"
+#include "package_server.h"
+#include "support/sandbox_platform.h"
+
+namespace qx::test {
+
+// Logs "event gameID" lines, in the order the observers are called.
+class EventLog : public QXDownloadDelegate {
+ public:
+  explicit EventLog(std::string name = "") : prefix_(name.empty() ? "" : name + " ") {}
+  void fetchStart(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("start", r); }
+  void fetchHeader(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
+    add("header", r);
+    headerLengths.push_back({r->contentLenth, r->tempLenth});
+  }
+  void fetchReceiveData(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
+    ++dataEvents;
+    lastData = r;
+  }
+  void fetchComplete(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("complete", r); }
+  void fetchFailed(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("failed", r); }
+  void queueComplete() override { lines.push_back(prefix_ + "queueComplete"); }
+
+  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  size_t count(const std::string& event) const {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(event, 0) == 0; });
+  }
+
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> headerLengths;  // contentLenth, tempLenth
+  int dataEvents = 0;
+  QXDownloadRecordPtr lastData;
+
+ private:
+  void add(const char* event, const QXDownloadRecordPtr& r) {
+    lines.push_back(prefix_ + event + " " + r->gameID.get().value_or("?"));
+  }
+  std::string prefix_;
+};
+
+inline std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline std::uintmax_t sizeOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Counts the times a file is replaced (written to a temporary file and renamed over it).
+class ReplaceCounter {
+ public:
+  explicit ReplaceCounter(const std::filesystem::path& file) : name_(file.filename()) {
+    fd_ = inotify_init1(IN_NONBLOCK);
+    inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO);
+  }
+  ~ReplaceCounter() { close(fd_); }
+  int count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->len && name_ == event->name) ++count_;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count_;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int count_ = 0;
+};
+
+// A loopback port that takes connections and never answers: its requests stay running, so
+// nothing but the test's own calls touches the queue file.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 16);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  QXDownloadEngine& engine() { return QXDownloadEngine::downloadEngine(); }
+
+  // A record for a new file of the server, as a producer makes it.
+  QXDownloadRecordPtr package(const std::string& name, std::size_t size, const std::string& identifier = "") {
+    auto record = std::make_shared<QXDownloadRecord>();
+    std::string id = identifier.empty() ? "com.test." + std::to_string(next_++) : identifier;
+    record->identifier.set(id);
+    record->versionString.set("1.0");
+    record->gameID.set(QXDownloadRecord::createGameID(id, "1.0"));
+    record->displayName.set(name);
+    record->url.set(server_.add(name, size));
+    record->contentLenth = size;
+    names_[id + "_1.0"] = name;
+    return record;
+  }
+  const std::string& bytesOf(const QXDownloadRecordPtr& record) {
+    return server_.bytes(names_.at(*record->gameID.get()));
+  }
+  bool finishedIntact(const QXDownloadRecordPtr& record) {
+    return readAll(*record->downloadPath.get()) == bytesOf(record);
+  }
+  std::vector<std::string> storedGameIDs() {
+    std::vector<std::string> ids;
+    auto stored = readStoredRecords(QXDownloadEngine::getDownloadingCfgPath(), QXDownloadRecord::kCurrentVersion);
+    if (stored)
+      for (const auto& map : *stored) ids.push_back(QXDownloadRecord::decode(map)->gameID.get().value_or("?"));
+    return ids;
+  }
+  bool runUntil(const std::function<bool()>& condition) {
+    return sandbox_.runUntil(condition, std::chrono::seconds(30));
+  }
+
+  SandboxPlatform sandbox_;
+  PackageServer server_;
+  std::map<std::string, std::string> names_;
+  int next_ = 1;
+};
+
+}  // namespace qx::test
