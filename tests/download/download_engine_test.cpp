@@ -61,7 +61,8 @@ TEST_F(DownloadEngineTest, EachDownloadReportsItsStepsInOrder) {
   std::string id = *record->gameID.get();
   EXPECT_EQ(events_->lines, (Lines{"start " + id, "header " + id, "complete " + id, "queueComplete"}));
   EXPECT_GT(events_->dataEvents, 0);
-  EXPECT_EQ(events_->headerLengths, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{200 << 10, 0}}));
+  EXPECT_EQ(events_->headerLengths, (std::vector<std::uint64_t>{200 << 10}));
+  EXPECT_EQ(record->tempLenth, 200u << 10);
 }
 
 TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
@@ -84,7 +85,9 @@ TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
   EXPECT_EQ(record->dowloadState, QXDownloadStateQueued);
   ASSERT_TRUE(runUntil([&] { return events_->count("complete") == 1; }));
   EXPECT_EQ(server_.lastRange(), "bytes=" + std::to_string(partial) + "-");
-  EXPECT_EQ(events_->headerLengths.back(), (std::pair<std::uint64_t, std::uint64_t>{400 << 10, partial}));
+  // The total is the partial size plus this answer's length; counting restarts from the partial.
+  EXPECT_EQ(events_->headerLengths.back(), 400u << 10);
+  EXPECT_EQ(record->tempLenth, 400u << 10);
   EXPECT_TRUE(finishedIntact(record));
   EXPECT_EQ(events_->count("failed"), 0u);
 }

@@ -30,7 +30,7 @@ class EventLog : public QXDownloadDelegate {
   void fetchStart(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("start", r); }
   void fetchHeader(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
     add("header", r);
-    headerLengths.push_back({r->contentLenth, r->tempLenth});
+    headerLengths.push_back(r->contentLenth);
   }
   void fetchReceiveData(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
     ++dataEvents;
@@ -46,7 +46,7 @@ class EventLog : public QXDownloadDelegate {
   }
 
   std::vector<std::string> lines;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> headerLengths;  // contentLenth, tempLenth
+  std::vector<std::uint64_t> headerLengths;  // contentLenth when the headers were told
   int dataEvents = 0;
   QXDownloadRecordPtr lastData;
 

@@ -46,6 +46,8 @@ TEST_F(DownloadTest, AKilledDownloadComesBackPausedAndResumesByteExact) {
   ASSERT_TRUE(runUntil([&] { return events->has("complete " + gameID); }));
   EXPECT_EQ(server_.lastRange(), "bytes=" + std::to_string(partial) + "-");
   EXPECT_EQ(readAll(*restored->downloadPath.get()), bytesOf(record));
+  EXPECT_EQ(restored->tempLenth, 2u << 20) << "counting went on from the partial file";
+  EXPECT_EQ(restored->contentLenth, 2u << 20);
 }
 
 }  // namespace
