@@ -2,6 +2,8 @@
 
 #include "core/util_file.h"
 #include "core/zanbo_util.h"
+#include "net/data_valid_cache.h"
+#include "net/http/http_request.h"
 #include "stats/crash_capture.h"
 
 namespace qx {
@@ -11,14 +13,15 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.installCrashHandler = [] {
     installCrashHandlers(QXUtilFile::dataPath("crash.log"), QXZanboUtil::getDevicePostInfo());
   };
-  // Not connected yet; each is filled in when its subsystem lands:
+  hooks.cleanOutTimeCache = [] { QXDataValidCache::defaultCache().cleanOutTimeCache(); };
+  hooks.setDefaultUserAgent = [](const std::string& agent) { HttpRequest::setDefaultUserAgentString(agent); };
+  // Not connected yet; each is filled in here when its subsystem lands:
   // pushMainScreen (main window), checkVersion (client upgrade check), startAppMgrCore,
   // postLog (activation and crash reports), updateAll (server synchronisation),
   // start/stopNetStateListener (network-state listener), saveDownloadQueue (download engine),
   // saveAppSizes (installed-application registry), uploadStatistics and addLog (event
-  // collector), cleanOutTimeCache (data validity cache), flushImageMemory (image cache),
-  // attach/detachGlobalNotifier (download and install engines), setDefaultUserAgent (transfer
-  // facility), canOpenApp/openApp (registry), addPlayedApp (recently played history).
+  // collector), flushImageMemory (image cache), attach/detachGlobalNotifier (download and
+  // install engines), canOpenApp/openApp (registry), addPlayedApp (recently played history).
   return hooks;
 }
 
