@@ -1,6 +1,7 @@
 #pragma once
 // The hook through which commands that talk to the portal get one: when the configured portal is
-// the default loopback address, the embedded portal is to be started there in-process.
+// the default loopback address and nothing answers there, kestrix-portal is started there in the
+// background (hosts/linux/portal_launcher.h) with its data in <home>/Portal, and stays up.
 
 #include <string>
 
