@@ -8,7 +8,7 @@
 #include "core/property_list.h"
 #include "core/sandbox.h"
 #include "core/stored_list.h"
-#include "net/util_md5.h"
+#include "core/string_extension.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +25,8 @@ constexpr const char* kIsFile = "isFile";
 constexpr const char* kExpires = "expires";
 constexpr const char* kValue = "value";
 
-// The decimal text of a 32-bit hash (FNV-1a) of the key's upper-case MD5 text.
-std::string valueFileName(const std::string& key) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : QXUtilMd5::MD5String(key)) hash = (hash ^ c) * 16777619u;
-  return std::to_string(hash);
-}
+// The decimal text of a 32-bit hash of the key's upper-case MD5 text.
+std::string valueFileName(const std::string& key) { return qx::hashMD5String(key); }
 
 double now() { return qx::platform().clock->wallSeconds(); }
 

@@ -1,0 +1,177 @@
+#include "apps/app_wrap_engine.h"
+
+#include <charconv>
+
+#include "apps/cate_record_dao.h"
+#include "core/string_extension.h"
+#include "core/task_queue.h"
+#include "core/value_json.h"
+#include "core/zanbo_util.h"
+#include "net/http/http_request.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kFoundPrefix = "AppFoundCateCacheKeyPre_";
+constexpr const char* kNotFoundPrefix = "AppNotFoundCateCacheKeyPre_";
+constexpr const char* kFlagPrefix = "AppFlagCacheKeyPre_";
+
+// Flags come as numbers; a numeric text is read too.
+std::optional<std::uint32_t> flagBits(const qx::Value& value) {
+  if (value.isNumber()) return static_cast<std::uint32_t>(value.asInt());
+  const std::string text = value.asString();
+  std::uint32_t bits = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bits);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return bits;
+}
+
+}  // namespace
+
+std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::sharedInstance() {
+  static auto* instance = new std::shared_ptr<QXAppWrapEngine>(create());
+  return *instance;
+}
+
+std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::create() { return std::make_shared<QXAppWrapEngine>(Key{}); }
+
+std::string QXAppWrapEngine::createKey(std::string_view prefix, std::string_view keyword) {
+  return qx::hashMD5String(std::string(prefix) + std::string(keyword));
+}
+
+std::string QXAppWrapEngine::keyForCateFound(std::string_view identifier) {
+  return createKey(kFoundPrefix, identifier);
+}
+
+std::string QXAppWrapEngine::keyForCateNotFound(std::string_view identifier) {
+  return createKey(kNotFoundPrefix, identifier);
+}
+
+std::string QXAppWrapEngine::keyForFlagWithGameID(std::string_view gameID) { return createKey(kFlagPrefix, gameID); }
+
+void QXAppWrapEngine::reloadAppCate(const std::string& identifier) {
+  {
+    std::lock_guard lock(mutex_);
+    if (cates_.count(identifier)) return;
+  }
+  if (auto cached = cache_.getCache(keyForCateFound(identifier))) {
+    if (auto record = QXCateRecord::decode(*cached)) {
+      std::lock_guard lock(mutex_);
+      cates_.emplace(identifier, *record);
+      return;
+    }
+  }
+  if (cache_.getCache(keyForCateNotFound(identifier))) return;
+  if (auto row = QXCateRecordDao::sharedCateRecordDao().queryCateRecord(identifier)) {
+    QXCateRecord record(*row);
+    {
+      std::lock_guard lock(mutex_);
+      cates_.emplace(identifier, record);
+    }
+    cacheCateFound(identifier, record);
+  } else {
+    cacheCateNotFound(identifier);
+  }
+}
+
+void QXAppWrapEngine::prepareWrap(const std::string& identifier) {
+  cache_.deleteCache(keyForCateNotFound(identifier));
+}
+
+std::optional<QXCateRecord> QXAppWrapEngine::getCateRecord(const std::string& identifier) const {
+  std::lock_guard lock(mutex_);
+  auto it = cates_.find(identifier);
+  if (it == cates_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> QXAppWrapEngine::gameIDWithIdentifier(const std::string& identifier) const {
+  auto record = getCateRecord(identifier);
+  if (!record) return std::nullopt;
+  return record->appID;
+}
+
+std::vector<std::string> QXAppWrapEngine::getIdentifiers() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> identifiers;
+  for (const auto& [identifier, record] : cates_) identifiers.push_back(identifier);
+  return identifiers;
+}
+
+std::vector<std::string> QXAppWrapEngine::getGameIDs() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& [identifier, record] : cates_) {
+    if (!record.appID.empty()) ids.push_back(record.appID);
+  }
+  return ids;
+}
+
+void QXAppWrapEngine::reloadHasTypes(const std::vector<std::string>& gameIDs) {
+  std::vector<std::string> missing;
+  for (const auto& id : gameIDs) {
+    {
+      std::lock_guard lock(mutex_);
+      if (flags_.count(id)) continue;
+    }
+    if (auto cached = cache_.getCache(keyForFlagWithGameID(id))) {
+      std::lock_guard lock(mutex_);
+      flags_.emplace(id, *cached);
+    } else {
+      missing.push_back(id);
+    }
+  }
+  if (!missing.empty()) requestFlags(missing);
+}
+
+void QXAppWrapEngine::reloadAppTypes() {
+  auto engine = sharedInstance();
+  auto ids = engine->getGameIDs();
+  if (!ids.empty()) engine->reloadHasTypes(ids);
+}
+
+void QXAppWrapEngine::requestFlags(const std::vector<std::string>& gameIDs) {
+  qx::Array body(gameIDs.begin(), gameIDs.end());
+  const std::string json = qx::toJson(qx::Value(std::move(body)));
+  auto request = qx::HttpRequest::create(QXZanboUtil::getUrlStr(qx::platform().portal.base + "/getgameinfo.html"));
+  request->setRequestMethod("POST");
+  request->setPostBody(qx::Bytes(json.begin(), json.end()));
+  request->setShouldCompressRequestBody(true);
+  request->setAllowCompressedResponse(true);
+  request->setTag(kFlagsRequestTag);
+  request->setDelegate(shared_from_this());
+  request->startAsynchronous();
+}
+
+void QXAppWrapEngine::requestFinished(const qx::HttpRequestPtr& request) {
+  if (request->tag() != kFlagsRequestTag) return;
+  auto answer = qx::parseJson(request->responseString());
+  if (!answer || !answer->isMap() || answer->map().empty()) return;
+  for (const auto& [gameID, flags] : answer->map()) {
+    {
+      std::lock_guard lock(mutex_);
+      flags_[gameID] = flags;
+    }
+    QXTaskQueue::sharedInstance().background(
+        [self = shared_from_this(), gameID, flags] { self->cacheFlagsWithGameID(gameID, flags); });
+  }
+}
+
+std::optional<std::uint32_t> QXAppWrapEngine::getHasTypesWithGameID(const std::string& gameID) const {
+  std::lock_guard lock(mutex_);
+  auto it = flags_.find(gameID);
+  if (it == flags_.end()) return std::nullopt;
+  return flagBits(it->second);
+}
+
+void QXAppWrapEngine::cacheCateFound(const std::string& identifier, const QXCateRecord& record) {
+  cache_.setCache(keyForCateFound(identifier), record.encode(), kCateFoundSeconds);
+}
+
+void QXAppWrapEngine::cacheCateNotFound(const std::string& identifier) {
+  cache_.setCache(keyForCateNotFound(identifier), qx::Value(""), kCateNotFoundSeconds);
+}
+
+void QXAppWrapEngine::cacheFlagsWithGameID(const std::string& gameID, const qx::Value& flags) {
+  cache_.setCache(keyForFlagWithGameID(gameID), flags, kFlagSeconds);
+}
