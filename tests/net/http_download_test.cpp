@@ -11,7 +11,8 @@ TEST_F(HttpTest, AsyncGetReportsInOrderOnTheMainQueueAndKeepsTheBody) {
   server.serve("/hello", {.body = "hello world"});
   auto request = HttpRequest::create(server.url("/hello"));
   auto recorder = run(request);
-  EXPECT_EQ(recorder->events, (std::vector<std::string>{"started", "headers 200", "data", "finished"}));
+  EXPECT_EQ(recorder->events,
+            (std::vector<std::string>{"started", "headers 200", "data", "finished"}));
   EXPECT_FALSE(recorder->offMainCall);
   EXPECT_EQ(request->responseString(), "hello world");
   EXPECT_EQ(request->contentLength(), 11);
@@ -59,7 +60,8 @@ TEST_F(HttpTest, ResumableDownloadContinuesFromThePartialFileOfAFailedRequest) {
   server.serve("/game.ipa", {.body = body});
   auto second = makeRequest();
   auto secondEvents = run(second);
-  EXPECT_EQ(secondEvents->events, (std::vector<std::string>{"started", "headers 206", "data", "finished"}));
+  EXPECT_EQ(secondEvents->events,
+            (std::vector<std::string>{"started", "headers 206", "data", "finished"}));
   auto sent = server.received("/game.ipa").back();
   EXPECT_EQ(sent.header("Range"), "bytes=" + std::to_string(cut) + "-");
   EXPECT_EQ(sent.header("Accept-Encoding"), "identity");

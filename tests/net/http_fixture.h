@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/run_loop.h"
-#include "support/http_test_server.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 #include "platform/platform.h"
+#include "support/http_test_server.h"
 #include "support/temp_dir.h"
 
 namespace qx::test {
@@ -41,11 +41,17 @@ class Recorder : public HttpQueueDelegate, public HttpProgressDelegate {
     note("failed: " + (r->error() ? r->error()->description : std::string("?")));
     ++ended;
   }
-  void requestWillRedirectToURL(const HttpRequestPtr&, const std::string& url) override { note("redirect " + url); }
+  void requestWillRedirectToURL(const HttpRequestPtr&, const std::string& url) override {
+    note("redirect " + url);
+  }
   void authenticationNeededForRequest(const HttpRequestPtr&) override { note("authentication"); }
   void queueFinished(HttpRequestQueue&) override { note("queue finished"); }
-  void requestDidReceiveBytes(const HttpRequestPtr&, std::int64_t bytes) override { progressBytes += bytes; }
-  void requestIncrementDownloadSizeBy(const HttpRequestPtr&, std::int64_t bytes) override { expectedSize += bytes; }
+  void requestDidReceiveBytes(const HttpRequestPtr&, std::int64_t bytes) override {
+    progressBytes += bytes;
+  }
+  void requestIncrementDownloadSizeBy(const HttpRequestPtr&, std::int64_t bytes) override {
+    expectedSize += bytes;
+  }
 
   std::vector<std::string> events;
   int ended = 0;
@@ -70,7 +76,8 @@ class HttpTest : public ::testing::Test {
     installPlatform(std::move(platform));
   }
 
-  bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  bool runUntil(const std::function<bool()>& condition,
+                std::chrono::milliseconds bound = std::chrono::seconds(20)) {
     return loop->runUntil(condition, bound);
   }
   // Starts asynchronously with a fresh recorder and runs the loop until the request ends.

@@ -70,7 +70,9 @@ void HttpTestServer::serve(const std::string& path, ServedBody body) {
     std::lock_guard lock(mutex_);
     bodies_[path] = std::move(body);
   }
-  auto handler = [this, path](const httplib::Request& req, httplib::Response& res) { answer(path, req, res); };
+  auto handler = [this, path](const httplib::Request& req, httplib::Response& res) {
+    answer(path, req, res);
+  };
   server_.Get(path, handler);
   server_.Post(path, handler);
 }
@@ -86,7 +88,8 @@ std::vector<HttpTestServer::Received> HttpTestServer::received(const std::string
   return all;
 }
 
-void HttpTestServer::answer(const std::string& path, const httplib::Request& req, httplib::Response& res) {
+void HttpTestServer::answer(const std::string& path, const httplib::Request& req,
+                            httplib::Response& res) {
   ServedBody served;
   int answered;
   {
@@ -110,21 +113,23 @@ void HttpTestServer::answer(const std::string& path, const httplib::Request& req
       return;
     }
     res.status = 206;
-    res.set_header("Content-Range", served.contentRange.value_or("bytes " + std::to_string(from) + "-" +
-                                                                 std::to_string(content.size() - 1) + "/" +
-                                                                 std::to_string(content.size())));
+    res.set_header("Content-Range",
+                   served.contentRange.value_or("bytes " + std::to_string(from) + "-" +
+                                                std::to_string(content.size() - 1) + "/" +
+                                                std::to_string(content.size())));
     content = content.substr(static_cast<size_t>(from));
   }
   auto shared = std::make_shared<std::string>(std::move(content));
   long dropAfter = served.dropAfter;
-  res.set_content_provider(shared->size(), "application/octet-stream",
-                           [shared, dropAfter](size_t offset, size_t length, httplib::DataSink& sink) {
-                             size_t end = offset + length;
-                             if (dropAfter >= 0) end = std::min(end, static_cast<size_t>(dropAfter));
-                             if (end > offset) sink.write(shared->data() + offset, end - offset);
-                             return dropAfter < 0 || end < static_cast<size_t>(dropAfter) ||
-                                    static_cast<size_t>(dropAfter) >= shared->size();
-                           });
+  res.set_content_provider(
+      shared->size(), "application/octet-stream",
+      [shared, dropAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+        size_t end = offset + length;
+        if (dropAfter >= 0) end = std::min(end, static_cast<size_t>(dropAfter));
+        if (end > offset) sink.write(shared->data() + offset, end - offset);
+        return dropAfter < 0 || end < static_cast<size_t>(dropAfter) ||
+               static_cast<size_t>(dropAfter) >= shared->size();
+      });
 }
 
 }  // namespace qx::test

@@ -18,11 +18,11 @@ namespace qx::test {
 
 struct ServedBody {
   std::string body;
-  bool honourRange = true;                   // 206 for "bytes=N-", 416 "bytes */size" past the end
-  std::optional<std::string> contentRange;   // sent with 206 instead of the right value
-  bool gzip = false;                         // the body goes out gzip-compressed (ranges ignored)
-  long dropAfter = -1;                       // close the connection after this many body bytes
-  int lateAnswers = 0;                       // the first requests wait `lateBy` before answering
+  bool honourRange = true;                  // 206 for "bytes=N-", 416 "bytes */size" past the end
+  std::optional<std::string> contentRange;  // sent with 206 instead of the right value
+  bool gzip = false;                        // the body goes out gzip-compressed (ranges ignored)
+  long dropAfter = -1;                      // close the connection after this many body bytes
+  int lateAnswers = 0;                      // the first requests wait `lateBy` before answering
   std::chrono::milliseconds lateBy{0};
 };
 

@@ -22,7 +22,7 @@ class BandwidthMeter {
   std::mutex mutex_;
   std::array<std::int64_t, kSeconds> buckets_{};  // bytes of the last whole seconds
   std::int64_t currentSecond_ = 0;
-  std::int64_t current_ = 0;                       // bytes of the running second
+  std::int64_t current_ = 0;  // bytes of the running second
 };
 
 }  // namespace qx

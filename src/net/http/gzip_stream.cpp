@@ -28,7 +28,8 @@ class Inflater {
   Inflater& operator=(const Inflater&) = delete;
 
   // Returns false on corrupt data or when the sink refuses a block.
-  bool feed(const unsigned char* data, std::size_t size, const std::function<bool(const unsigned char*, std::size_t)>& sink) {
+  bool feed(const unsigned char* data, std::size_t size,
+            const std::function<bool(const unsigned char*, std::size_t)>& sink) {
     if (!ok_) return false;
     z_.next_in = const_cast<unsigned char*>(data);
     z_.avail_in = static_cast<uInt>(size);
@@ -55,23 +56,6 @@ class Inflater {
 
 }  // namespace
 
-Result<Bytes> gzipCompress(const Bytes& data) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return Status::error("gzip: cannot start compressing");
-  }
-  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 32);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) return Status::error("gzip: compressing failed");
-  return out;
-}
-
 Result<Bytes> gzipInflate(const Bytes& data) {
   Inflater inflater;
   Bytes out;
@@ -79,7 +63,8 @@ Result<Bytes> gzipInflate(const Bytes& data) {
     out.insert(out.end(), p, p + n);
     return true;
   });
-  if (!ok || !inflater.finished()) return Status::error("gzip: the compressed data is corrupt or incomplete");
+  if (!ok || !inflater.finished())
+    return Status::error("gzip: the compressed data is corrupt or incomplete");
   return out;
 }
 
@@ -90,7 +75,9 @@ Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem:
   File out(std::fopen(part.c_str(), "wb"));
   if (!out) return Status::error("cannot create '" + part.string() + "'");
   Inflater inflater;
-  auto sink = [&](const unsigned char* p, std::size_t n) { return std::fwrite(p, 1, n, out.get()) == n; };
+  auto sink = [&](const unsigned char* p, std::size_t n) {
+    return std::fwrite(p, 1, n, out.get()) == n;
+  };
   auto buffer = std::make_unique<unsigned char[]>(kChunk);
   bool ok = true;
   while (ok) {

@@ -1,6 +1,6 @@
 #pragma once
-// gzip for the transfer facility: compressing request bodies, and inflating answers in memory
-// or from file to file in bounded memory. Internal to the facility.
+// Inflating answers for the transfer facility, in memory or from file to file in bounded memory.
+// Internal to the facility.
 
 #include <filesystem>
 
@@ -9,8 +9,6 @@
 
 namespace qx {
 
-// gzip (deflate, window bits 31) of the data.
-Result<Bytes> gzipCompress(const Bytes& data);
 // Inflates gzip or zlib data.
 Result<Bytes> gzipInflate(const Bytes& data);
 // Inflates the file `from` into `to`, which is written whole or not at all (a temporary file

@@ -110,7 +110,9 @@ long HttpEngine::pollTimeoutMs() const {
   auto now = Clock::now();
   for (const auto& [request, transfer] : transfers_) {
     if (!transfer->attached()) continue;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->idleDeadline() - now).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(transfer->idleDeadline() - now)
+            .count();
     timeout = std::min<long>(timeout, std::max<long>(0, left + 1));
   }
   return timeout;

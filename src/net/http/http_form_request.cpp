@@ -75,15 +75,18 @@ std::string HttpFormRequest::urlEncodedBody() const {
 Result<Bytes> HttpFormRequest::multipartBody(const std::string& boundary) const {
   Bytes body;
   for (const auto& [key, value] : fields_) {
-    append(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + key + "\"\r\n\r\n");
+    append(body,
+           "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + key + "\"\r\n\r\n");
     append(body, value);
     append(body, "\r\n");
   }
   for (const auto& file : files_) {
     std::ifstream in(file.path, std::ios::binary);
-    if (!in) return Status::error("Failed to read the file '" + file.path.string() + "' for the form");
-    append(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.key + "\"; filename=\"" +
-                     file.path.filename().string() + "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
+    if (!in)
+      return Status::error("Failed to read the file '" + file.path.string() + "' for the form");
+    append(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.key +
+                     "\"; filename=\"" + file.path.filename().string() +
+                     "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
     body.insert(body.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     append(body, "\r\n");
   }

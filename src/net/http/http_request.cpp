@@ -22,10 +22,14 @@ ClassDefaults& classDefaults() {
 
 }  // namespace
 
-HttpRequestPtr HttpRequest::create(std::string url) { return std::make_shared<HttpRequest>(Key{}, std::move(url)); }
+HttpRequestPtr HttpRequest::create(std::string url) {
+  return std::make_shared<HttpRequest>(Key{}, std::move(url));
+}
 
 HttpRequest::HttpRequest(Key, std::string url)
-    : url_(std::move(url)), config_(std::make_unique<Config>()), response_(std::make_unique<Response>()) {
+    : url_(std::move(url)),
+      config_(std::make_unique<Config>()),
+      response_(std::make_unique<Response>()) {
   config_->timeoutSeconds = defaultTimeOutSeconds();
 }
 
@@ -51,7 +55,9 @@ double HttpRequest::defaultTimeOutSeconds() {
   return classDefaults().timeoutSeconds;
 }
 
-double HttpRequest::averageBandwidthUsedPerSecond() { return BandwidthMeter::shared().averagePerSecond(); }
+double HttpRequest::averageBandwidthUsedPerSecond() {
+  return BandwidthMeter::shared().averagePerSecond();
+}
 
 std::shared_ptr<HttpRequestQueue> HttpRequest::sharedQueue() {
   static auto* queue = [] {
@@ -65,14 +71,14 @@ std::shared_ptr<HttpRequestQueue> HttpRequest::sharedQueue() {
 }
 
 // Configuration accessors: each reads or writes one field under the lock.
-#define QX_HTTP_FIELD(Type, getter, setter, field)       \
-  void HttpRequest::setter(Type value) {                 \
-    std::lock_guard lock(mutex_);                        \
-    config_->field = std::move(value);                   \
-  }                                                      \
-  Type HttpRequest::getter() const {                     \
-    std::lock_guard lock(mutex_);                        \
-    return config_->field;                               \
+#define QX_HTTP_FIELD(Type, getter, setter, field) \
+  void HttpRequest::setter(Type value) {           \
+    std::lock_guard lock(mutex_);                  \
+    config_->field = std::move(value);             \
+  }                                                \
+  Type HttpRequest::getter() const {               \
+    std::lock_guard lock(mutex_);                  \
+    return config_->field;                         \
   }
 
 QX_HTTP_FIELD(std::string, requestMethod, setRequestMethod, method)
@@ -83,7 +89,8 @@ QX_HTTP_FIELD(bool, allowCompressedResponse, setAllowCompressedResponse, allowCo
 QX_HTTP_FIELD(bool, shouldCompressRequestBody, setShouldCompressRequestBody, compressBody)
 QX_HTTP_FIELD(bool, shouldContinueWhenAppEntersBackground, setShouldContinueWhenAppEntersBackground,
               continueInBackground)
-QX_HTTP_FIELD(std::filesystem::path, downloadDestinationPath, setDownloadDestinationPath, destination)
+QX_HTTP_FIELD(std::filesystem::path, downloadDestinationPath, setDownloadDestinationPath,
+              destination)
 QX_HTTP_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
 QX_HTTP_FIELD(std::string, userAgentString, setUserAgentString, userAgent)
 QX_HTTP_FIELD(HttpUserInfo, userInfo, setUserInfo, userInfo)
@@ -91,10 +98,10 @@ QX_HTTP_FIELD(std::int64_t, tag, setTag, tag)
 QX_HTTP_FIELD(double, threadPriority, setThreadPriority, threadPriority)
 QX_HTTP_FIELD(int, queuePriority, setQueuePriority, queuePriority)
 QX_HTTP_FIELD(std::shared_ptr<HttpRequestDelegate>, delegate, setDelegate, delegate)
-QX_HTTP_FIELD(std::shared_ptr<HttpProgressDelegate>, downloadProgressDelegate, setDownloadProgressDelegate,
-              downloadProgress)
-QX_HTTP_FIELD(std::shared_ptr<HttpProgressDelegate>, uploadProgressDelegate, setUploadProgressDelegate,
-              uploadProgress)
+QX_HTTP_FIELD(std::shared_ptr<HttpProgressDelegate>, downloadProgressDelegate,
+              setDownloadProgressDelegate, downloadProgress)
+QX_HTTP_FIELD(std::shared_ptr<HttpProgressDelegate>, uploadProgressDelegate,
+              setUploadProgressDelegate, uploadProgress)
 #undef QX_HTTP_FIELD
 
 void HttpRequest::setTemporaryFileDownloadPath(std::filesystem::path path) {
@@ -194,7 +201,9 @@ bool HttpRequest::isFinished() const {
 
 bool HttpRequest::markRunning() {
   std::lock_guard lock(mutex_);
-  if (response_->cancelled || (response_->phase != Phase::Idle && response_->phase != Phase::Waiting)) return false;
+  if (response_->cancelled ||
+      (response_->phase != Phase::Idle && response_->phase != Phase::Waiting))
+    return false;
   response_->phase = Phase::Running;
   return true;
 }

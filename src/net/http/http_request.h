@@ -154,11 +154,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 
   // Engine and queue side (any thread unless stated).
   Config configSnapshot() const;
-  bool markRunning();                  // false when it ended already
+  bool markRunning();  // false when it ended already
   void markWaiting(std::weak_ptr<HttpRequestQueue> queue);
   void notifyStarted();
-  void notifyResponse(int status, std::string message, HttpHeaders headers, std::int64_t contentLength,
-                      std::int64_t partial, std::string url);
+  void notifyResponse(int status, std::string message, HttpHeaders headers,
+                      std::int64_t contentLength, std::int64_t partial, std::string url);
   void notifyData(std::int64_t bytes);
   void notifySent(std::int64_t bytes, std::int64_t total);
   enum class Hook { Redirect, Authentication, ProxyAuthentication };

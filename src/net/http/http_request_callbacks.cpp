@@ -58,8 +58,9 @@ void HttpRequest::notifyStarted() {
   });
 }
 
-void HttpRequest::notifyResponse(int status, std::string message, HttpHeaders headers, std::int64_t contentLength,
-                                 std::int64_t partial, std::string url) {
+void HttpRequest::notifyResponse(int status, std::string message, HttpHeaders headers,
+                                 std::int64_t contentLength, std::int64_t partial,
+                                 std::string url) {
   {
     std::lock_guard lock(mutex_);
     Response& r = *response_;
@@ -71,19 +72,20 @@ void HttpRequest::notifyResponse(int status, std::string message, HttpHeaders he
     r.bytesRead = 0;
     r.finalUrl = std::move(url);
   }
-  deliver([self = shared_from_this(), headers = std::move(headers), total = contentLength + partial] {
-    if (self->isCancelled()) return;
-    if (auto d = self->delegate()) d->requestDidReceiveResponseHeaders(self, headers);
-    if (auto q = self->queueDelegate()) q->requestDidReceiveResponseHeaders(self, headers);
-    std::int64_t growth;
-    {
-      std::lock_guard lock(self->mutex_);
-      growth = total - self->response_->downloadSizeReported;
-      self->response_->downloadSizeReported = total;
-    }
-    auto progress = self->downloadProgressDelegate();
-    if (progress && growth != 0) progress->requestIncrementDownloadSizeBy(self, growth);
-  });
+  deliver(
+      [self = shared_from_this(), headers = std::move(headers), total = contentLength + partial] {
+        if (self->isCancelled()) return;
+        if (auto d = self->delegate()) d->requestDidReceiveResponseHeaders(self, headers);
+        if (auto q = self->queueDelegate()) q->requestDidReceiveResponseHeaders(self, headers);
+        std::int64_t growth;
+        {
+          std::lock_guard lock(self->mutex_);
+          growth = total - self->response_->downloadSizeReported;
+          self->response_->downloadSizeReported = total;
+        }
+        auto progress = self->downloadProgressDelegate();
+        if (progress && growth != 0) progress->requestIncrementDownloadSizeBy(self, growth);
+      });
 }
 
 void HttpRequest::notifyData(std::int64_t bytes) {
@@ -122,7 +124,8 @@ void HttpRequest::flushProgress() {
     uploadGrowth = r.uploadTotal - r.uploadSizeReported;
     r.uploadSizeReported = r.uploadTotal;
     cancelled = r.cancelled;
-    if (r.contentLength > 0) downloadFraction = double(r.partial + r.bytesRead) / double(r.partial + r.contentLength);
+    if (r.contentLength > 0)
+      downloadFraction = double(r.partial + r.bytesRead) / double(r.partial + r.contentLength);
     if (r.uploadTotal > 0) uploadFraction = double(r.bytesSent) / double(r.uploadTotal);
   }
   if (cancelled) return;
@@ -148,9 +151,15 @@ void HttpRequest::notifyHook(Hook hook, std::string url) {
     auto d = self->isCancelled() ? nullptr : self->delegate();
     if (d) {
       switch (hook) {
-        case Hook::Redirect: d->requestWillRedirectToURL(self, url); break;
-        case Hook::Authentication: d->authenticationNeededForRequest(self); break;
-        case Hook::ProxyAuthentication: d->proxyAuthenticationNeededForRequest(self); break;
+        case Hook::Redirect:
+          d->requestWillRedirectToURL(self, url);
+          break;
+        case Hook::Authentication:
+          d->authenticationNeededForRequest(self);
+          break;
+        case Hook::ProxyAuthentication:
+          d->proxyAuthenticationNeededForRequest(self);
+          break;
       }
     }
     HttpEngine::shared().proceed(self);

@@ -7,7 +7,9 @@
 
 namespace qx {
 
-std::shared_ptr<HttpRequestQueue> HttpRequestQueue::create() { return std::make_shared<HttpRequestQueue>(Key{}); }
+std::shared_ptr<HttpRequestQueue> HttpRequestQueue::create() {
+  return std::make_shared<HttpRequestQueue>(Key{});
+}
 
 void HttpRequestQueue::setDelegate(std::shared_ptr<HttpQueueDelegate> delegate) {
   std::lock_guard lock(mutex_);
@@ -105,7 +107,8 @@ void HttpRequestQueue::startWaiting() {
   {
     std::lock_guard lock(mutex_);
     if (suspended_) return;
-    auto running = std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.running; });
+    auto running =
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.running; });
     while (running < maxConcurrent_) {
       Entry* best = nullptr;
       for (auto& e : entries_) {

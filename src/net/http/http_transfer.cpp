@@ -5,13 +5,15 @@
 
 #include "net/http/bandwidth_meter.h"
 #include "net/http/gzip_stream.h"
+#include "net/util_gzip.h"
 
 namespace qx {
 namespace {
 
 bool isHttpUrl(const std::string& url) {
   CurlUrl parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return false;
   char* scheme = nullptr;
   if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
   std::string s = scheme;
@@ -42,7 +44,9 @@ std::int64_t parseLength(const std::optional<std::string>& value) {
 }
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
@@ -61,15 +65,18 @@ std::chrono::steady_clock::time_point HttpTransfer::idleDeadline() const {
 HttpTransfer::Next HttpTransfer::begin() {
   if (request_->isCancelled()) return cancel();
   request_->notifyStarted();
-  if (!isHttpUrl(request_->url())) return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
-  if (Status s = request_->buildPostBody(); !s) return fail({HttpErrorCode::FileManagement, s.message()});
+  if (!isHttpUrl(request_->url()))
+    return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
+  if (Status s = request_->buildPostBody(); !s)
+    return fail({HttpErrorCode::FileManagement, s.message()});
   config_ = request_->configSnapshot();
   url_ = request_->url();
   method_ = config_.method;
   body_ = config_.body;
   if (config_.compressBody && !body_.empty()) {
-    auto compressed = gzipCompress(body_);
-    if (!compressed) return fail({HttpErrorCode::Compression, compressed.status().message()});
+    auto compressed = QXUtilGzip::gzipData(body_);
+    if (!compressed)
+      return fail({HttpErrorCode::Compression, "Failed to compress the request body"});
     body_ = std::move(*compressed);
   }
   retriesLeft_ = std::max(0, config_.retries);
@@ -105,7 +112,8 @@ HttpTransfer::Next HttpTransfer::attempt() {
 CurlList HttpTransfer::buildHeaders() {
   HttpHeaders h = config_.headers;
   if (!h.contains("User-Agent")) {
-    std::string agent = config_.userAgent.empty() ? HttpRequest::defaultUserAgentString() : config_.userAgent;
+    std::string agent =
+        config_.userAgent.empty() ? HttpRequest::defaultUserAgentString() : config_.userAgent;
     if (!agent.empty()) h.set("User-Agent", agent);
   }
   if (!h.contains("Accept-Encoding")) {
@@ -172,7 +180,8 @@ size_t HttpTransfer::onBody(char* data, size_t size, size_t count, void* self) {
   return t->body(data, size * count) ? size * count : 0;
 }
 
-int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_t ulNow) {
+int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t ulTotal,
+                             curl_off_t ulNow) {
   auto* t = static_cast<HttpTransfer*>(self);
   if (ulNow > t->sent_) {
     t->touch();
@@ -188,8 +197,11 @@ bool HttpTransfer::headerLine(std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {
     headers_.clear();
     auto firstSpace = line.find(' ');
-    auto secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
-    statusMessage_ = secondSpace == std::string_view::npos ? "" : std::string(trimmed(line.substr(secondSpace + 1)));
+    auto secondSpace =
+        firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+    statusMessage_ = secondSpace == std::string_view::npos
+                         ? ""
+                         : std::string(trimmed(line.substr(secondSpace + 1)));
     return true;
   }
   if (trimmed(line).empty()) {
@@ -207,7 +219,8 @@ bool HttpTransfer::headerLine(std::string_view line) {
 }
 
 bool HttpTransfer::responseHead() {
-  bool redirect = status_ >= 300 && status_ < 400 && status_ != 304 && headers_.contains("Location");
+  bool redirect =
+      status_ >= 300 && status_ < 400 && status_ != 304 && headers_.contains("Location");
   if (redirect) {
     kind_ = Kind::Redirect;
     return true;
@@ -246,15 +259,20 @@ bool HttpTransfer::body(const char* data, size_t size) {
 }
 
 HttpTransfer::Next HttpTransfer::completed(CURLcode result) {
-  if (Status s = file_.close(); !s && !failure_) failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
+  if (Status s = file_.close(); !s && !failure_)
+    failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
   if (failure_) return fail(*failure_);
   if (result == CURLE_OPERATION_TIMEDOUT) return timedOut();
   if (result != CURLE_OK) return fail(errorFor(result));
   switch (kind_) {
-    case Kind::Redirect: return redirect();
-    case Kind::Authentication: return authentication();
-    case Kind::Final: return finish();
-    case Kind::None: break;
+    case Kind::Redirect:
+      return redirect();
+    case Kind::Authentication:
+      return authentication();
+    case Kind::Final:
+      return finish();
+    case Kind::None:
+      break;
   }
   return fail({HttpErrorCode::ConnectionFailure, http_text::kConnectionFailure});
 }
@@ -274,7 +292,8 @@ HttpTransfer::Next HttpTransfer::redirect() {
   }
   char* target = nullptr;
   curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target);
-  if (!target || !isHttpUrl(target)) return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
+  if (!target || !isHttpUrl(target))
+    return fail({HttpErrorCode::UnableToCreateRequest, http_text::kBadUrl});
   redirectUrl_ = target;
   // Only a 307 repeats the method and body; every other redirect becomes a plain GET.
   if (status_ != 307) {
@@ -291,7 +310,8 @@ HttpTransfer::Next HttpTransfer::redirect() {
 HttpTransfer::Next HttpTransfer::authentication() {
   afterHook_ = AfterHook::FailAuthentication;
   if (!request_->delegate()) return proceed();
-  auto hook = status_ == 407 ? HttpRequest::Hook::ProxyAuthentication : HttpRequest::Hook::Authentication;
+  auto hook =
+      status_ == 407 ? HttpRequest::Hook::ProxyAuthentication : HttpRequest::Hook::Authentication;
   request_->notifyHook(hook, url_);
   return Next::Wait;
 }

@@ -49,7 +49,8 @@ class HttpTransfer {
 
   static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
   static size_t onBody(char* data, size_t size, size_t count, void* self);
-  static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+  static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                        curl_off_t ulNow);
   bool headerLine(std::string_view line);
   bool responseHead();
   bool chooseFileSink(int status);

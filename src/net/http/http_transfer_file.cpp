@@ -10,7 +10,9 @@
 namespace qx {
 namespace {
 
-HttpError invalid(std::string message) { return {HttpErrorCode::InvalidResponse, std::move(message)}; }
+HttpError invalid(std::string message) {
+  return {HttpErrorCode::InvalidResponse, std::move(message)};
+}
 
 }  // namespace
 
@@ -24,7 +26,8 @@ bool HttpTransfer::chooseFileSink(int status) {
       sink_ = Sink::Discard;
       return true;
     }
-    failure_ = invalid("The server refused to resume '" + url_ + "' at byte " + std::to_string(rangeFrom_));
+    failure_ = invalid("The server refused to resume '" + url_ + "' at byte " +
+                       std::to_string(rangeFrom_));
     return false;
   }
   if (status < 200 || status >= 300) {
@@ -43,7 +46,8 @@ bool HttpTransfer::chooseFileSink(int status) {
     return false;
   }
   if (append) {
-    expectedTotal_ = range->total >= 0 ? range->total : (contentLength_ > 0 ? rangeFrom_ + contentLength_ : -1);
+    expectedTotal_ =
+        range->total >= 0 ? range->total : (contentLength_ > 0 ? rangeFrom_ + contentLength_ : -1);
   } else {
     expectedTotal_ = contentLength_ > 0 ? contentLength_ : -1;
   }
@@ -61,14 +65,15 @@ HttpTransfer::Next HttpTransfer::finishFile() {
   }
   std::int64_t size = DownloadFile::sizeOf(config_.temporary);
   if (expectedTotal_ >= 0 && size != expectedTotal_) {
-    return fail(invalid("The download of '" + url_ + "' holds " + std::to_string(size) + " bytes, not the " +
-                        std::to_string(expectedTotal_) + " announced"));
+    return fail(invalid("The download of '" + url_ + "' holds " + std::to_string(size) +
+                        " bytes, not the " + std::to_string(expectedTotal_) + " announced"));
   }
   const auto& from = config_.temporary;
   const auto& to = config_.destination;
   std::error_code ec;
   if (encoded_ && config_.allowCompressed) {
-    if (Status s = gzipInflateFile(from, to); !s) return fail({HttpErrorCode::Compression, s.message()});
+    if (Status s = gzipInflateFile(from, to); !s)
+      return fail({HttpErrorCode::Compression, s.message()});
     std::filesystem::remove(from, ec);
   } else {
     std::filesystem::remove(to, ec);

@@ -46,7 +46,8 @@ inline constexpr const char* kTimedOut = "The request timed out";
 inline constexpr const char* kAuthenticationNeeded = "Authentication needed";
 inline constexpr const char* kCancelled = "The request was cancelled";
 inline constexpr const char* kBadUrl = "Unable to create request (bad url?)";
-inline constexpr const char* kTooManyRedirects = "The request failed because it redirected too many times";
+inline constexpr const char* kTooManyRedirects =
+    "The request failed because it redirected too many times";
 inline constexpr const char* kUnableToStart = "Unable to start HTTP connection";
 }  // namespace http_text
 
@@ -59,7 +60,9 @@ class HttpHeaders {
   bool contains(std::string_view name) const { return find(name).has_value(); }
   // Replaces every field of that name by one.
   void set(std::string name, std::string value);
-  void add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  void add(std::string name, std::string value) {
+    fields_.emplace_back(std::move(name), std::move(value));
+  }
   const std::vector<Field>& fields() const { return fields_; }
   bool empty() const { return fields_.empty(); }
   void clear() { fields_.clear(); }
