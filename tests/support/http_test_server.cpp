@@ -120,15 +120,18 @@ void HttpTestServer::answer(const std::string& path, const httplib::Request& req
     content = content.substr(static_cast<size_t>(from));
   }
   auto shared = std::make_shared<std::string>(std::move(content));
-  long dropAfter = served.dropAfter;
+  // Where the body stops: dropped (the connection closes) or stalled (it waits for the end).
+  long cut = served.dropAfter >= 0 ? served.dropAfter : served.stallAfter;
+  size_t stop = cut >= 0 ? std::min(shared->size(), static_cast<size_t>(cut)) : shared->size();
+  bool drop = served.dropAfter >= 0;
   res.set_content_provider(
       shared->size(), "application/octet-stream",
-      [shared, dropAfter](size_t offset, size_t length, httplib::DataSink& sink) {
-        size_t end = offset + length;
-        if (dropAfter >= 0) end = std::min(end, static_cast<size_t>(dropAfter));
-        if (end > offset) sink.write(shared->data() + offset, end - offset);
-        return dropAfter < 0 || end < static_cast<size_t>(dropAfter) ||
-               static_cast<size_t>(dropAfter) >= shared->size();
+      [this, shared, stop, drop](size_t offset, size_t length, httplib::DataSink& sink) {
+        size_t end = std::min(offset + length, stop);
+        if (end > offset) return sink.write(shared->data() + offset, end - offset);
+        if (stop == shared->size()) return true;
+        if (!drop) pause(std::chrono::seconds(30));
+        return false;
       });
 }
 
