@@ -1,5 +1,6 @@
 #include "apps/app_mgr_core.h"
 
+#include "apps/app_wrap_engine.h"
 #include "apps/download_engine.h"
 
 QXAppMgrCore& QXAppMgrCore::sharedInstance() {
@@ -8,12 +9,19 @@ QXAppMgrCore& QXAppMgrCore::sharedInstance() {
 }
 
 // The engines are obtained in the order registry, download, install, update, classification;
-// only the download engine exists so far.
-QXAppMgrCore::QXAppMgrCore() : downloadEngine_(QXDownloadEngine::downloadEngine()) {
+// the registry, install and update engines do not exist yet.
+QXAppMgrCore::QXAppMgrCore()
+    : downloadEngine_(QXDownloadEngine::downloadEngine()), appWrapEngine_(QXAppWrapEngine::sharedInstance()) {
   downloadEngine_.setDelegate(this);
 }
 
 QXDownloadEngine& QXAppMgrCore::downloadEngine() { return sharedInstance().downloadEngine_; }
+
+std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() { return sharedInstance().appWrapEngine_; }
+
+void QXAppMgrCore::fetchStart(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
+  if (auto identifier = record ? record->identifier.get() : std::nullopt) appWrapEngine_->prepareWrap(*identifier);
+}
 
 void QXAppMgrCore::start() { downloadEngine_.loadDownloadingCfgAysn(); }
 

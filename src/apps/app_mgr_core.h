@@ -12,6 +12,7 @@
 #include "apps/download_delegate.h"
 #include "apps/engine_base.h"
 
+class QXAppWrapEngine;
 class QXDownloadEngine;
 
 // Engine type bits: which engines an observer registers with.
@@ -28,7 +29,8 @@ class QXAppMgrCore final : public QXDownloadDelegate {
   static QXAppMgrCore& sharedInstance();
 
   static QXDownloadEngine& downloadEngine();
-  // The registry, install, update and classification engines join here when they exist.
+  static std::shared_ptr<QXAppWrapEngine> appWrapEngine();
+  // The registry, install and update engines join here when they exist.
 
   // Loads the download queue file (restored downloads come back paused). Called at every
   // activation; records already in the list are not added twice.
@@ -40,8 +42,11 @@ class QXAppMgrCore final : public QXDownloadDelegate {
   void removeDelegate(const qx::EngineObserver* observer, int engineTypes);
   static bool hasType(int type, int engineTypes) { return (engineTypes & type) != 0; }
 
-  // Reactions that join with the engines they drive (none of them exists yet):
-  // - fetchStart: classification prepareWrap(record identifier);
+  // A download that starts clears the identifier's not-found classification entry, so the game
+  // is looked up again once installed.
+  void fetchStart(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
+
+  // Reactions that join with the engines they drive (not all of them exist yet):
   // - fetchComplete: update engine finishDownloadWithIdentifier(identifier), then on the default
   //   global queue install engine addPkgRecord(record) and installInQueue(record, true);
   // - installComplete: registry reloadAllAppsAsyn; unInstallComplete: registry removeApp;
@@ -51,4 +56,5 @@ class QXAppMgrCore final : public QXDownloadDelegate {
   QXAppMgrCore();
 
   QXDownloadEngine& downloadEngine_;
+  std::shared_ptr<QXAppWrapEngine> appWrapEngine_;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/app_mgr_core.h"
 #include "apps/app_wrap_engine.h"
 #include "apps/cate_record_dao.h"
 #include "core/task_queue.h"
@@ -93,6 +94,19 @@ TEST_F(GameClassification, ANotFoundEntryKeepsTheDatabaseOutUntilItExpiresOrADow
     ASSERT_TRUE(engine->getCateRecord(id));
     EXPECT_EQ(engine->getCateRecord(id)->appID, "2001");
   }
+}
+
+TEST_F(GameClassification, ADownloadStartingThroughTheCoreClearsTheNotFoundEntry) {
+  const std::string id = "com.example.fresh";
+  auto engine = QXAppMgrCore::appWrapEngine();
+  engine->reloadAppCate(id);
+  ASSERT_TRUE(dao().insertWithRecord({id, "2", "动作射击", "3001", 1}));
+  auto record = std::make_shared<QXDownloadRecord>();
+  record->identifier.set(id);
+  QXAppMgrCore::sharedInstance().fetchStart(nullptr, record);
+  engine->reloadAppCate(id);
+  ASSERT_TRUE(engine->getCateRecord(id));
+  EXPECT_EQ(engine->getCateRecord(id)->appID, "3001");
 }
 
 TEST_F(GameClassification, GameIdsComeFromTheRecordsFound) {

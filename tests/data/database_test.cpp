@@ -12,6 +12,7 @@
 #include "apps/record_dao.h"
 #include "apps/txt_to_sqlite.h"
 #include "data/data_fixture.h"
+#include "portal/catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +63,19 @@ TEST_F(CategoryDatabase, PreparedDatabaseAnswersEveryIdentifierOfItsTextSource) 
   EXPECT_GT(checked, 0);
   EXPECT_FALSE(dao.queryCateRecord("com.example.unknown"));
   EXPECT_FALSE(dao.queryCateRecord("' OR 1=1 --"));
+}
+
+// The shipped rows follow the portal's catalogue: every game with a category is known.
+TEST_F(CategoryDatabase, PreparedDatabaseKnowsEveryCategorisedGameOfTheCatalogue) {
+  auto catalogue = portal::Catalogue::load(portal::Catalogue::defaultPath());
+  ASSERT_TRUE(catalogue) << catalogue.status().message();
+  auto& dao = QXCateRecordDao::sharedCateRecordDao();
+  for (const auto& game : catalogue->games()) {
+    if (game.categoryId == 0) continue;
+    EXPECT_EQ(dao.queryCateRecord(game.bundleId),
+              (QXAppCateRecord{game.bundleId, std::to_string(game.categoryId), catalogue->categoryName(game.categoryId),
+                               std::to_string(game.gameId), static_cast<std::int32_t>(game.type)}));
+  }
 }
 
 TEST_F(CategoryDatabase, PreparedDatabaseIsCopiedOnceAndNeverOverRowsWrittenSince) {
