@@ -30,6 +30,7 @@ Game parseGame(const Value& v) {
   g.flags = static_cast<unsigned>(v["flags"].asInt());
   for (const auto& s : v["schemes"].array()) g.schemes.push_back(s.asString());
   g.artwork = v["artwork"].asBool();
+  g.binaryPlist = v["plist"].asString() == "binary";
   g.listed = v["listed"].asBool(true);
   g.downloads = v["downloads"].asInt();
   for (const auto& version : v["versions"].array()) g.versions.push_back(parseVersion(version));

@@ -32,6 +32,7 @@ struct Game {
   unsigned flags = 0;
   std::vector<std::string> schemes;
   bool artwork = false;
+  bool binaryPlist = false;  // Info.plist as a binary property list instead of XML
   bool listed = true;  // false keeps the entry out of pages and package information (the client)
   std::int64_t downloads = 0;
   std::vector<GameVersion> versions;  // oldest first; the last is the current one

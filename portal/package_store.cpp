@@ -20,6 +20,7 @@ IpaSpec PackageStore::spec(const Game& game, const GameVersion& version) const {
   spec.appName = game.name;
   spec.urlSchemes = game.schemes;
   spec.withArtwork = game.artwork;
+  spec.plistFormat = game.binaryPlist ? PlistFormat::Binary : PlistFormat::Xml;
   spec.size = size(game, version);
   return spec;
 }

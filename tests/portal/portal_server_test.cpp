@@ -149,6 +149,27 @@ TEST_F(PortalServerTest, ForcedAnswersReplaceTheRealOneAsOftenAsAsked) {
   EXPECT_EQ(portal->inbox().count("/upgrade.html"), 2u);
 }
 
+// Lower bounds only: a slow machine can make these answers later, never sooner.
+TEST_F(PortalServerTest, ThrottleAndDelayHoldAnswersBackAtLeastAsLongAsAsked) {
+  using Clock = std::chrono::steady_clock;
+  portal->setPackageSize(kGame, 100000);
+  auto path = portal->packageUrl(kGame)->substr(portal.baseUrl().size());
+  ASSERT_TRUE(portal->packageFile(kGame));
+  portal->switches().setThrottle(200000);
+  auto start = Clock::now();
+  auto throttled = client().Get(path);
+  ASSERT_TRUE(throttled);
+  EXPECT_EQ(throttled->body.size(), 100000u);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(450));
+
+  PathRule slow;
+  slow.delayMs = 300;
+  portal->switches().setRule("/index.html", slow);
+  start = Clock::now();
+  EXPECT_EQ(client().Get("/index.html")->status, 200);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+}
+
 TEST_F(PortalServerTest, StatisticsUploadOfTheClientsOwnEnvelopeIsDecodedAndCounted) {
   std::string text = "startup```=3\nusingtime`12``=1";
   std::string compressed = gzip(text);
