@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 
 #include "core/atomic_file.h"
+#include "core/log.h"
 #include "core/property_list.h"
 #include "core/value_json.h"
 #include "hosts/linux/device/durable_file.h"
@@ -129,8 +129,7 @@ int VirtualDevice::install(const std::string& packagePath) {
   Result<UnpackedPackage> package =
       unpackIpa(packagePath, stage.path() / generation, options_.limits);
   if (!package) {
-    std::fprintf(stderr, "device: %s refused: %s\n", packagePath.c_str(),
-                 package.status().message().c_str());
+    logLine("device: " + packagePath + " refused: " + package.status().message());
     return package.status().code();
   }
   step(InstallStep::Unpacked);
@@ -233,7 +232,7 @@ void VirtualDevice::recordLaunch(const std::string& url, const std::string& iden
                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   // One write of one line: concurrent launches never interleave within a line.
   if (fd.valid() && ::write(fd.get(), line.data(), line.size()) < 0)
-    std::fprintf(stderr, "device: cannot record the launch of %s\n", identifier.c_str());
+    logLine("device: cannot record the launch of " + identifier);
 }
 
 std::vector<Launch> VirtualDevice::launches() const {
