@@ -14,9 +14,10 @@ namespace {
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 void printUsage(std::ostream& out) {
-  out << "usage: kestrix [--home DIR] [--portal URL] COMMAND [ARGS]\n\n"
+  out << "usage: kestrix [--home DIR] [--portal URL] [--device DIR] COMMAND [ARGS]\n\n"
       << "  --home DIR    application root (default: KESTRIX_HOME, else $XDG_DATA_HOME/kestrix)\n"
-      << "  --portal URL  portal base address (default: KESTRIX_PORTAL, else http://127.0.0.1:18080)\n\n"
+      << "  --portal URL  portal base address (default: KESTRIX_PORTAL, else http://127.0.0.1:18080)\n"
+      << "  --device DIR  the virtual device's directory (default: KESTRIX_DEVICE, else HOME/Device)\n\n"
       << "commands:\n";
   for (const Command& command : commands()) {
     std::string head = command.name + (command.arguments.empty() ? "" : " " + command.arguments);
@@ -26,7 +27,7 @@ void printUsage(std::ostream& out) {
 }
 
 void printCommandHelp(const Command& command, std::ostream& out) {
-  out << "usage: kestrix [--home DIR] [--portal URL] " << command.name
+  out << "usage: kestrix [--home DIR] [--portal URL] [--device DIR] " << command.name
       << (command.arguments.empty() ? "" : " " + command.arguments) << "\n\n"
       << command.summary << "\n";
   if (!command.help.empty()) out << "\n" << command.help << "\n";
@@ -49,10 +50,12 @@ std::optional<Parsed> parseGlobal(const std::vector<std::string>& args, std::ost
   size_t i = 0;
   for (; i < args.size() && args[i].starts_with("-") && !isHelp(args[i]); ++i) {
     const std::string& arg = args[i];
-    std::string* target = arg.starts_with("--home") ? &parsed.options.home
-                          : arg.starts_with("--portal") ? &parsed.options.portal : nullptr;
     std::string name = arg.substr(0, arg.find('='));
-    if (!target || (name != "--home" && name != "--portal")) {
+    std::string* target = name == "--home"     ? &parsed.options.home
+                          : name == "--portal" ? &parsed.options.portal
+                          : name == "--device" ? &parsed.options.device
+                                               : nullptr;
+    if (!target) {
       err << "kestrix: unknown option " << arg << "\n";
       return std::nullopt;
     }

@@ -17,6 +17,7 @@ std::unique_ptr<StartedClient> startClient(const GlobalOptions& options) {
   linux_host::HostOptions host;
   host.home = options.home;
   host.portal = options.portal;
+  host.deviceDir = options.device;
   host.mainQueue = client->loop;
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
   // Before anything is queued or read: the launch flags hold for the whole run from here on.

@@ -14,6 +14,7 @@ namespace qx::cli {
 struct GlobalOptions {
   std::string home;    // empty: KESTRIX_HOME or the default
   std::string portal;  // empty: KESTRIX_PORTAL or the default
+  std::string device;  // the virtual device's directory; empty: KESTRIX_DEVICE or <home>/Device
 };
 
 struct StartedClient {
