@@ -151,16 +151,24 @@ Value updates(const AnswerContext& ctx, const Value& installed) {
   return offers;
 }
 
-Value suggestions(const AnswerContext& ctx, const std::string& keyword) {
-  Array names;
-  if (keyword.empty()) return names;
+std::vector<const Game*> searchGames(const Catalogue& catalogue, const std::string& keyword) {
+  std::vector<const Game*> found;
+  if (keyword.empty()) return found;
   std::string needle = lower(keyword);
-  for (const Game* g : listedGames(ctx.catalogue)) {
-    if (names.size() == kMaxSuggestions) break;
+  for (const Game* g : listedGames(catalogue)) {
     if (lower(g->displayName).find(needle) != std::string::npos ||
         lower(g->name).find(needle) != std::string::npos) {
-      names.push_back(Map{{"name", g->displayName}});
+      found.push_back(g);
     }
+  }
+  return found;
+}
+
+Value suggestions(const AnswerContext& ctx, const std::string& keyword) {
+  Array names;
+  for (const Game* g : searchGames(ctx.catalogue, keyword)) {
+    if (names.size() == kMaxSuggestions) break;
+    names.push_back(Map{{"name", g->displayName}});
   }
   return names;
 }

@@ -52,12 +52,15 @@ Value gameFlags(const AnswerContext& ctx, const Value& gameIds);
 // "/update.html": bundle id -> upgrade offer for each entry whose version is older than the
 // catalogue's newest.
 Value updates(const AnswerContext& ctx, const Value& installed);
-// "/autocomplete.html": [{"name": ...}] of listed games whose names contain the keyword.
+// "/autocomplete.html": [{"name": ...}] of the first games searchGames finds.
 Value suggestions(const AnswerContext& ctx, const std::string& keyword);
 
 // Page data: one game's summary (what a page needs to start its download) and details.
 Value gameSummary(const AnswerContext& ctx, const Game& game);
 Value gameDetails(const AnswerContext& ctx, const Game& game);
 std::vector<const Game*> listedGames(const Catalogue& catalogue);
+// Listed games whose display or directory name contains the keyword (ASCII case-insensitive);
+// none for an empty keyword.
+std::vector<const Game*> searchGames(const Catalogue& catalogue, const std::string& keyword);
 
 }  // namespace qx::portal

@@ -55,17 +55,6 @@ std::vector<const Game*> byDownloads(std::vector<const Game*> games) {
   return games;
 }
 
-std::vector<const Game*> matching(const Catalogue& catalogue, const std::string& keyword) {
-  std::vector<const Game*> found;
-  for (const Game* g : listedGames(catalogue)) {
-    if (!keyword.empty() && (g->displayName.find(keyword) != std::string::npos ||
-                             g->name.find(keyword) != std::string::npos)) {
-      found.push_back(g);
-    }
-  }
-  return found;
-}
-
 Value summaries(const AnswerContext& ctx, const std::vector<const Game*>& games) {
   Array list;
   for (const Game* g : games) list.push_back(gameSummary(ctx, *g));
@@ -102,7 +91,7 @@ void installPages(Router& router, PortalState& state) {
   });
   router.get("/search.html", recorded, [&state](const auto& req, auto& res) {
     std::string keyword = req.get_param_value("keyword");
-    auto found = matching(state.catalogue, keyword);
+    auto found = searchGames(state.catalogue, keyword);
     std::string body = found.empty() ? "<p class=\"empty\">没有找到相关游戏</p>\n"
                                      : gameList(state.answers(), found);
     res.set_content(page("搜索：" + keyword, body), "text/html; charset=utf-8");
@@ -143,7 +132,7 @@ void installData(Router& router, PortalState& state) {
   });
   router.get("/data/search.json", recorded, [&state](const auto& req, auto& res) {
     answerJson(
-        res, summaries(state.answers(), matching(state.catalogue, req.get_param_value("keyword"))));
+        res, summaries(state.answers(), searchGames(state.catalogue, req.get_param_value("keyword"))));
   });
   router.get("/data/game.json", recorded, [&state](const auto& req, auto& res) {
     const Game* g = state.catalogue.findGameId(std::atoll(req.get_param_value("gid").c_str()));

@@ -95,6 +95,7 @@ Status PortalServer::run() {
   if (auto s = prepare(*state_); !s) return s;
   installRoutes(*state_);
   if (auto s = bind(*state_); !s) return s;
+  if (state_->stopping) return Status::ok();  // stopped while starting
   if (!state_->server.listen_after_bind() && !state_->stopping) {
     return Status::error("the portal stopped serving unexpectedly");
   }
