@@ -11,9 +11,11 @@
 
 #include "apps/download_delegate.h"
 #include "apps/engine_base.h"
+#include "apps/update_delegate.h"
 
 class QXAppWrapEngine;
 class QXDownloadEngine;
+class QXUpdateEngine;
 
 // Engine type bits: which engines an observer registers with.
 enum QXEngineType : int {
@@ -23,14 +25,15 @@ enum QXEngineType : int {
   QXEngineTypeUpdate = 8,
 };
 
-class QXAppMgrCore final : public QXDownloadDelegate {
+class QXAppMgrCore final : public QXDownloadDelegate, public QXUpdateDelegate {
  public:
   // Created on first use (thread-safe), never destroyed.
   static QXAppMgrCore& sharedInstance();
 
   static QXDownloadEngine& downloadEngine();
+  static QXUpdateEngine& updateEngine();
   static std::shared_ptr<QXAppWrapEngine> appWrapEngine();
-  // The registry, install and update engines join here when they exist.
+  // The registry and install engines join here when they exist.
 
   // Loads the download queue file (restored downloads come back paused). Called at every
   // activation; records already in the list are not added twice.
@@ -45,10 +48,12 @@ class QXAppMgrCore final : public QXDownloadDelegate {
   // A download that starts clears the identifier's not-found classification entry, so the game
   // is looked up again once installed.
   void fetchStart(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
+  // A finished download ends the upgrade offer of its application.
+  void fetchComplete(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
 
   // Reactions that join with the engines they drive (not all of them exist yet):
-  // - fetchComplete: update engine finishDownloadWithIdentifier(identifier), then on the default
-  //   global queue install engine addPkgRecord(record) and installInQueue(record, true);
+  // - fetchComplete, after the update engine: on the default global queue install engine
+  //   addPkgRecord(record) and installInQueue(record, true);
   // - installComplete: registry reloadAllAppsAsyn; unInstallComplete: registry removeApp;
   // - registry didReloadApp / finishRloadApps: classification reloadAppCate / reloadHasTypes.
 
@@ -56,5 +61,6 @@ class QXAppMgrCore final : public QXDownloadDelegate {
   QXAppMgrCore();
 
   QXDownloadEngine& downloadEngine_;
+  QXUpdateEngine& updateEngine_;
   std::shared_ptr<QXAppWrapEngine> appWrapEngine_;
 };

@@ -9,7 +9,7 @@
 #include "apps/cate_record_dao.h"
 #include "core/task_queue.h"
 #include "data/data_fixture.h"
-#include "data/flags_server.h"
+#include "data/answer_server.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 
@@ -39,7 +39,7 @@ class GameClassification : public DataTest {
   }
   static QXCateRecordDao& dao() { return QXCateRecordDao::sharedCateRecordDao(); }
 
-  FlagsServer server_;
+  AnswerServer server_{"/getgameinfo.html"};
 };
 
 // "com.kestrix.games.starharbor" is a row of the prepared database: 1, 角色扮演, 1001, online.

@@ -1,4 +1,4 @@
-#include "data/flags_server.h"
+#include "data/answer_server.h"
 
 #include <zlib.h>
 
@@ -27,9 +27,9 @@ std::string gunzip(const std::string& in) {
 
 }  // namespace
 
-FlagsServer::FlagsServer() {
+AnswerServer::AnswerServer(const std::string& path) {
   server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
-  server_.Post("/getgameinfo.html", [this](const httplib::Request& req, httplib::Response& res) {
+  server_.Post(path, [this](const httplib::Request& req, httplib::Response& res) {
     const bool compressed = req.get_header_value("Content-Encoding") == "gzip";
     std::lock_guard lock(mutex_);
     // Some builds of the server library inflate the body themselves.
@@ -45,22 +45,22 @@ FlagsServer::FlagsServer() {
   while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
 }
 
-FlagsServer::~FlagsServer() {
+AnswerServer::~AnswerServer() {
   server_.stop();
   thread_.join();
 }
 
-void FlagsServer::setAnswer(std::string answer) {
+void AnswerServer::setAnswer(std::string answer) {
   std::lock_guard lock(mutex_);
   answer_ = std::move(answer);
 }
 
-std::vector<std::string> FlagsServer::bodies() const {
+std::vector<std::string> AnswerServer::bodies() const {
   std::lock_guard lock(mutex_);
   return bodies_;
 }
 
-bool FlagsServer::allCompressed() const {
+bool AnswerServer::allCompressed() const {
   std::lock_guard lock(mutex_);
   return allCompressed_;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A loopback stand-in for the portal's "/getgameinfo.html": answers every request with the text
-// it was given and keeps the JSON bodies it received (inflated when they came gzip-compressed).
+// A loopback stand-in for one POST path of the portal: answers every request with the text it was
+// given and keeps the JSON bodies it received (inflated when they came gzip-compressed).
 
 #include <httplib.h>
 
@@ -11,10 +11,10 @@
 
 namespace qx::test {
 
-class FlagsServer {
+class AnswerServer {
  public:
-  FlagsServer();
-  ~FlagsServer();
+  explicit AnswerServer(const std::string& path);
+  ~AnswerServer();
 
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void setAnswer(std::string answer);
