@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace qx {
 namespace {
@@ -36,35 +37,32 @@ Status DownloadFile::open(const std::filesystem::path& path, bool append) {
   return Status::ok();
 }
 
-Status DownloadFile::flush() {
-  std::size_t done = 0;
-  while (done < used_) {
-    ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+Status DownloadFile::writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      // Keep the unwritten rest out of the file: what is there is a clean prefix of the body.
-      used_ = 0;
-      return failure("Failed to write to the download file", err);
-    }
-    done += static_cast<std::size_t>(n);
+    if (n < 0) return failure("Failed to write to the download file", errno);
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
-  used_ = 0;
   return Status::ok();
+}
+
+Status DownloadFile::flush() {
+  // On failure the unwritten rest is dropped: what the file holds is a clean prefix of the body.
+  std::size_t used = std::exchange(used_, 0);
+  return writeAll(buffer_.get(), used);
 }
 
 Status DownloadFile::write(const char* data, std::size_t size) {
   if (fd_ < 0) return Status::error("the download file is not open");
-  while (size > 0) {
-    std::size_t n = std::min(size, kBufferSize - used_);
-    std::memcpy(buffer_.get() + used_, data, n);
-    used_ += n;
-    data += n;
-    size -= n;
-    if (used_ == kBufferSize) {
-      if (Status s = flush(); !s) return s;
-    }
+  bool large = size >= kBufferSize / 4;  // large reads go straight to the file, in order
+  if (large || used_ + size > kBufferSize) {
+    if (Status s = flush(); !s) return s;
   }
+  if (large) return writeAll(data, size);
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
   return Status::ok();
 }
 

@@ -30,6 +30,7 @@ class DownloadFile {
 
  private:
   Status flush();
+  Status writeAll(const char* data, std::size_t size);
   Status failure(const char* what, int err) const;
 
   std::filesystem::path path_;

@@ -41,7 +41,12 @@ void HttpEngine::run() {
     curl_multi_perform(multi_.get(), &running);
     reapCompleted();
     expireIdle();
-    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(pollTimeoutMs()), nullptr);
+    bool progressWaiting = false;
+    for (auto& [request, transfer] : transfers_)
+      progressWaiting |= transfer->request()->postProgress(false);
+    long timeout = pollTimeoutMs();
+    if (progressWaiting) timeout = std::min<long>(timeout, HttpRequest::kProgressInterval.count());
+    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(timeout), nullptr);
   }
 }
 

@@ -15,6 +15,7 @@
 // alone.
 
 #include <any>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -166,6 +167,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void end(std::optional<HttpError> error, Bytes body = {});
 
   void deliver(std::function<void()> task);
+  // Progress goes to the main queue at most once per interval (and before headers and the end),
+  // so a fast transfer does not wake the main thread for every network read. Returns whether
+  // reports are left waiting for the interval.
+  static constexpr std::chrono::milliseconds kProgressInterval{40};
+  bool postProgress(bool force);
   void flushProgress();
   void deliverEnd();
   std::shared_ptr<HttpQueueDelegate> queueDelegate() const;

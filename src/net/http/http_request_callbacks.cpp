@@ -72,6 +72,7 @@ void HttpRequest::notifyResponse(int status, std::string message, HttpHeaders he
     r.bytesRead = 0;
     r.finalUrl = std::move(url);
   }
+  postProgress(true);
   deliver(
       [self = shared_from_this(), headers = std::move(headers), total = contentLength + partial] {
         if (self->isCancelled()) return;
@@ -89,26 +90,39 @@ void HttpRequest::notifyResponse(int status, std::string message, HttpHeaders he
 }
 
 void HttpRequest::notifyData(std::int64_t bytes) {
-  bool post;
   {
     std::lock_guard lock(mutex_);
     response_->bytesRead += bytes;
     response_->pendingRead += bytes;
-    post = !std::exchange(response_->flushPosted, true);
   }
-  if (post) deliver([self = shared_from_this()] { self->flushProgress(); });
+  postProgress(false);
 }
 
 void HttpRequest::notifySent(std::int64_t bytes, std::int64_t total) {
-  bool post;
   {
     std::lock_guard lock(mutex_);
     response_->bytesSent += bytes;
     response_->pendingSent += bytes;
     response_->uploadTotal = total;
-    post = !std::exchange(response_->flushPosted, true);
+  }
+  postProgress(false);
+}
+
+bool HttpRequest::postProgress(bool force) {
+  bool post, pending;
+  {
+    std::lock_guard lock(mutex_);
+    Response& r = *response_;
+    pending = r.pendingRead > 0 || r.pendingSent > 0 || r.uploadTotal != r.uploadSizeReported;
+    auto now = std::chrono::steady_clock::now();
+    post = pending && !r.flushPosted && (force || now - r.lastProgressPost >= kProgressInterval);
+    if (post) {
+      r.flushPosted = true;
+      r.lastProgressPost = now;
+    }
   }
   if (post) deliver([self = shared_from_this()] { self->flushProgress(); });
+  return pending && !post;
 }
 
 void HttpRequest::flushProgress() {
@@ -180,6 +194,7 @@ void HttpRequest::end(std::optional<HttpError> error, Bytes body) {
 
 void HttpRequest::deliverEnd() {
   auto self = shared_from_this();
+  flushProgress();  // what arrived since the last report
   bool failed = error().has_value();
   auto d = delegate();
   auto q = queueDelegate();

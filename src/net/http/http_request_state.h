@@ -1,6 +1,7 @@
 #pragma once
 // The private state of an HttpRequest, shared with the request thread's transfer. Internal.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -58,6 +59,7 @@ struct HttpRequest::Response {
   std::int64_t pendingSent = 0;
   std::int64_t uploadTotal = 0;
   bool flushPosted = false;
+  std::chrono::steady_clock::time_point lastProgressPost;
   std::int64_t downloadSizeReported = 0;
   std::int64_t uploadSizeReported = 0;
 };
