@@ -15,7 +15,8 @@ constexpr std::uint32_t kMaxSplashSide = 2048;
 void send(PortalState& state, const httplib::Request& req, httplib::Response& res,
           std::shared_ptr<BodySource> body, const std::string& type) {
   if (!body) return answerText(res, 500, "cannot read " + req.path);
-  sendBody(req, res, std::move(body), type, state.switches.shapingFor(req.path), state.stopping);
+  sendBody(req, res, std::move(body), type, state.switches.shapingFor(req.path), state.stopping,
+           state.transfers.enter());
 }
 
 void package(PortalState& state, const httplib::Request& req, httplib::Response& res) {

@@ -126,7 +126,7 @@ std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t siz
 
 void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> body,
               const std::string& contentType, TransferShaping shaping,
-              const std::atomic<bool>& stopping) {
+              const std::atomic<bool>& stopping, std::shared_ptr<void> lease) {
   std::uint64_t size = body->size();
   auto range =
       req.has_header("Range") ? parseRange(req.get_header_value("Range"), size) : std::nullopt;
@@ -148,7 +148,7 @@ void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_p
   }
   auto pacer = std::make_shared<Pacer>(shaping, stopping);
   res.set_content_provider(static_cast<size_t>(size), contentType,
-                           [body, pacer](size_t offset, size_t length, httplib::DataSink& sink) {
+                           [body, pacer, lease](size_t offset, size_t length, httplib::DataSink& sink) {
                              std::vector<char> buffer(std::min(length, kChunk));
                              size_t n = pacer->allow(buffer.size());
                              if (n == 0 || !body->read(offset, buffer.data(), n)) return false;

@@ -39,9 +39,10 @@ struct ByteRange {
 };
 std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t size);
 
-// `stopping` is polled while throttled so that a stopping server is not held up.
+// `stopping` is polled while throttled so that a stopping server is not held up. `lease` is held
+// until the body has been sent or the connection has ended.
 void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> body,
               const std::string& contentType, TransferShaping shaping,
-              const std::atomic<bool>& stopping);
+              const std::atomic<bool>& stopping, std::shared_ptr<void> lease = nullptr);
 
 }  // namespace qx::portal

@@ -114,6 +114,7 @@ std::string PortalServer::forumBaseUrl() const { return state_->forumBaseUrl(); 
 std::string PortalServer::secondaryBaseUrl() const { return state_->baseUrl + "/secondary"; }
 const Catalogue& PortalServer::catalogue() const { return state_->catalogue; }
 Switches& PortalServer::switches() { return state_->switches; }
+const TransferGauge& PortalServer::transfers() const { return state_->transfers; }
 const Inbox& PortalServer::inbox() const { return *state_->inbox; }
 Inbox& PortalServer::inbox() { return *state_->inbox; }
 

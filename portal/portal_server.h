@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "inbox.h"
 #include "switches.h"
+#include "transfer_gauge.h"
 
 namespace qx::portal {
 
@@ -71,6 +72,7 @@ class PortalServer {
                                             const std::string& version = "");
 
   // Read-back of what was received.
+  const TransferGauge& transfers() const;  // file transfers running now and at most at once
   const Inbox& inbox() const;
   Inbox& inbox();
 

@@ -18,6 +18,7 @@
 #include "package_store.h"
 #include "portal_server.h"
 #include "switches.h"
+#include "transfer_gauge.h"
 
 namespace qx::portal {
 
@@ -46,6 +47,7 @@ struct PortalState {
   std::unique_ptr<PackageStore> packages;
   std::unique_ptr<Inbox> inbox;
   Switches switches;
+  TransferGauge transfers;
   httplib::Server server;
   std::thread thread;
   std::atomic<bool> stopping{false};

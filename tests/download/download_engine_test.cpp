@@ -23,12 +23,13 @@ class DownloadEngineTest : public DownloadTest {
 };
 
 TEST_F(DownloadEngineTest, RunsAtMostThreeTransfersAndDeliversEveryPackageIntact) {
-  server_.setThrottle(2 << 20);
+  portal_.setThrottle(2 << 20);
   std::vector<QXDownloadRecordPtr> records;
   // Two games whose URLs end in the same file name keep apart.
-  records.push_back(package("a/game.ipa", 300 << 10));
-  records.push_back(package("b/game.ipa", 300 << 10));
-  for (int i = 0; i < 3; ++i) records.push_back(package("p" + std::to_string(i) + ".ipa", 300 << 10));
+  for (size_t i = 0; i < 5; ++i) records.push_back(package(i, 300 << 10));
+  // Two games whose URLs end in the same file name keep apart.
+  records[0]->url.set(portal_.alias("/alias/a/game.ipa", *records[0]->url.get()));
+  records[1]->url.set(portal_.alias("/alias/b/game.ipa", *records[1]->url.get()));
   for (const auto& r : records) engine().addWithDownloadRecord(r);
 
   EXPECT_EQ(engine().getDownloadCount(), 5u);
@@ -39,7 +40,7 @@ TEST_F(DownloadEngineTest, RunsAtMostThreeTransfersAndDeliversEveryPackageIntact
 
   ASSERT_TRUE(runUntil([&] { return screenKeptOn(); }));
   ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
-  EXPECT_EQ(server_.peakTransfers(), QXDownloadEngine::kMaxConcurrentTransfers);
+  EXPECT_EQ(portal_.peakTransfers(), QXDownloadEngine::kMaxConcurrentTransfers);
   for (const auto& r : records) {
     SCOPED_TRACE(*r->gameID.get());
     EXPECT_TRUE(finishedIntact(r));
@@ -55,7 +56,7 @@ TEST_F(DownloadEngineTest, RunsAtMostThreeTransfersAndDeliversEveryPackageIntact
 }
 
 TEST_F(DownloadEngineTest, EachDownloadReportsItsStepsInOrder) {
-  auto record = package("steps.ipa", 200 << 10);
+  auto record = package(0, 200 << 10);
   engine().addWithDownloadRecord(record);
   ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
   std::string id = *record->gameID.get();
@@ -66,8 +67,8 @@ TEST_F(DownloadEngineTest, EachDownloadReportsItsStepsInOrder) {
 }
 
 TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
-  server_.setThrottle(256 << 10);
-  auto record = package("paused.ipa", 400 << 10);
+  portal_.setThrottle(256 << 10);
+  auto record = package(1, 400 << 10);
   engine().addWithDownloadRecord(record);
   ASSERT_TRUE(runUntilPartial(record, 64 << 10));
 
@@ -80,11 +81,11 @@ TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
   auto partial = sizeOf(*record->tempPath.get());
   EXPECT_GT(partial, 0u);
 
-  server_.setThrottle(0);
+  portal_.setThrottle(0);
   engine().resumeWithGameID(record->gameID.get());
   EXPECT_EQ(record->dowloadState, QXDownloadStateQueued);
   ASSERT_TRUE(runUntil([&] { return events_->count("complete") == 1; }));
-  EXPECT_EQ(server_.lastRange(), "bytes=" + std::to_string(partial) + "-");
+  EXPECT_EQ(lastRange(record), "bytes=" + std::to_string(partial) + "-");
   // The total is the partial size plus this answer's length; counting restarts from the partial.
   EXPECT_EQ(events_->headerLengths.back(), 400u << 10);
   EXPECT_EQ(record->tempLenth, 400u << 10);
@@ -93,8 +94,8 @@ TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
 }
 
 TEST_F(DownloadEngineTest, DroppedConnectionFailsTheRecordAndAResumeCompletesIt) {
-  server_.dropNextAfter(100 << 10);
-  auto record = package("dropped.ipa", 300 << 10);
+  portal_.dropNextAfter(100 << 10);
+  auto record = package(2, 300 << 10);
   engine().addWithDownloadRecord(record);
   ASSERT_TRUE(runUntil([&] { return events_->count("failed") == 1; }));
   EXPECT_TRUE(record->isFailed);
@@ -105,12 +106,12 @@ TEST_F(DownloadEngineTest, DroppedConnectionFailsTheRecordAndAResumeCompletesIt)
   engine().resumeWithDownloadRecord(record);
   EXPECT_FALSE(record->isFailed);
   ASSERT_TRUE(runUntil([&] { return events_->count("complete") == 1; }));
-  EXPECT_EQ(server_.lastRange(), "bytes=102400-");
+  EXPECT_EQ(lastRange(record), "bytes=102400-");
   EXPECT_TRUE(finishedIntact(record));
 }
 
 TEST_F(DownloadEngineTest, AnErrorAnswerIsAFailureNotAPackage) {
-  auto record = package("missing.ipa", 10);
+  auto record = package(3, 10);
   record->url.set(*record->url.get() + ".gone");
   engine().addWithDownloadRecord(record);
   ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
@@ -121,9 +122,9 @@ TEST_F(DownloadEngineTest, AnErrorAnswerIsAFailureNotAPackage) {
 }
 
 TEST_F(DownloadEngineTest, CancelAndPauseReportNeitherFailureNorCompletion) {
-  server_.setThrottle(128 << 10);
-  auto cancelled = package("cancelled.ipa", 300 << 10);
-  auto paused = package("paused.ipa", 300 << 10);
+  portal_.setThrottle(128 << 10);
+  auto cancelled = package(0, 300 << 10);
+  auto paused = package(1, 300 << 10);
   engine().addWithDownloadRecord(cancelled);
   engine().addWithDownloadRecord(paused);
   ASSERT_TRUE(runUntil([&] { return cancelled->tempLenth > 0 && paused->tempLenth > 0; }));
@@ -143,7 +144,7 @@ TEST_F(DownloadEngineTest, CancelAndPauseReportNeitherFailureNorCompletion) {
 
 TEST_F(DownloadEngineTest, AddingAQueuedGameAgainChangesNothing) {
   SilentServer silent;
-  auto record = package("twice.ipa", 10);
+  auto record = package(4, 10);
   record->url.set(silent.url("twice.ipa"));
   engine().addWithDownloadRecord(record);
   auto request = record->request.get();
@@ -161,9 +162,9 @@ TEST_F(DownloadEngineTest, AddingAQueuedGameAgainChangesNothing) {
 }
 
 TEST_F(DownloadEngineTest, ResumingAPausedGameWithANewRecordKeepsItsPlaceAndItsBytes) {
-  server_.setThrottle(128 << 10);
-  auto first = package("first.ipa", 300 << 10);
-  auto second = package("second.ipa", 300 << 10);
+  portal_.setThrottle(128 << 10);
+  auto first = package(5, 300 << 10);
+  auto second = package(6, 300 << 10);
   engine().addWithDownloadRecord(first);
   engine().addWithDownloadRecord(second);
   engine().pauseWithGameID(first->gameID.get());
@@ -175,12 +176,12 @@ TEST_F(DownloadEngineTest, ResumingAPausedGameWithANewRecordKeepsItsPlaceAndItsB
   auto again = std::make_shared<QXDownloadRecord>();
   again->gameID.set(second->gameID.get());
   again->url.set(second->url.get());
-  server_.setThrottle(0);
+  portal_.setThrottle(0);
   engine().addWithDownloadRecord(again);
   EXPECT_EQ(engine().getDownloadRecordIndexWithGameID(second->gameID.get()), 1);
   EXPECT_EQ(engine().getDownloadRecordWithGameID(second->gameID.get()), again);
   ASSERT_TRUE(runUntil([&] { return events_->count("complete") == 1; }));
-  EXPECT_EQ(server_.lastRange(), "bytes=" + std::to_string(partial) + "-");
+  EXPECT_EQ(lastRange(second), "bytes=" + std::to_string(partial) + "-");
   EXPECT_EQ(readAll(*again->downloadPath.get()), bytesOf(second));
 }
 
@@ -189,7 +190,7 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
   std::vector<QXDownloadRecordPtr> records;
   std::vector<Map> stored;
   for (int i = 0; i < 4; ++i) {
-    records.push_back(package("batch" + std::to_string(i) + ".ipa", 10));
+    records.push_back(package(static_cast<size_t>(i), 10));
     records.back()->url.set(silent.url("batch" + std::to_string(i) + ".ipa"));
     stored.push_back(records.back()->encode());
   }
@@ -219,7 +220,7 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
 }
 
 TEST_F(DownloadEngineTest, UnknownAndAbsentGameIDsAreIgnored) {
-  auto record = package("ignored.ipa", 10);
+  auto record = package(7, 10);
   record->gameID.set(std::nullopt);
   engine().addWithDownloadRecord(record);
   engine().addWithDownloadRecord(nullptr);

@@ -18,7 +18,7 @@
 
 #include "apps/download_engine.h"
 #include "core/stored_list.h"
-#include "package_server.h"
+#include "support/portal_fixture.h"
 #include "support/sandbox_platform.h"
 
 namespace qx::test {
@@ -121,26 +121,61 @@ class SilentServer {
   int port_ = 0;
 };
 
+// The embedded portal with the switches and read-back the download tests use.
+class PackagePortal {
+ public:
+  // The URL of the package of the index-th listed game, made `size` bytes long.
+  const portal::Game& game(size_t index, std::uint64_t size) {
+    const auto& games = portal_->catalogue().games();
+    const portal::Game* g = nullptr;
+    for (size_t listed = 0, i = 0; i < games.size() && !g; ++i)
+      if (games[i].listed && listed++ == index) g = &games[i];
+    portal_->setPackageSize(g->bundleId, size);
+    return *g;
+  }
+  std::string url(const portal::Game& g) { return *portal_->packageUrl(g.bundleId); }
+  std::string bytes(const portal::Game& g) { return readAll(*portal_->packageFile(g.bundleId)); }
+  // A URL of this path that redirects to the target.
+  std::string alias(const std::string& path, const std::string& target) {
+    portal::PathRule rule;
+    rule.location = target;
+    portal_->switches().setRule(path, rule);
+    return portal_.baseUrl() + path;
+  }
+
+  void setThrottle(std::uint64_t bytesPerSecond) { portal_->switches().setThrottle(bytesPerSecond); }
+  void dropNextAfter(std::uint64_t bytes) { portal_->switches().dropAfter(bytes, 1, "/files/packages/"); }
+  int peakTransfers() { return portal_.server().transfers().peak(); }
+  // The Range header of the last request for the URL ("" when none was sent).
+  std::string lastRange(const std::string& url) {
+    auto last = portal_->inbox().last(url.substr(portal_.baseUrl().size()));
+    return last ? last->header("Range").value_or("") : "";
+  }
+
+ private:
+  PortalFixture portal_;
+};
+
 class DownloadTest : public ::testing::Test {
  protected:
   QXDownloadEngine& engine() { return QXDownloadEngine::downloadEngine(); }
 
-  // A record for a new file of the server, as a producer makes it.
-  QXDownloadRecordPtr package(const std::string& name, std::size_t size, const std::string& identifier = "") {
+  // A record of the index-th listed game of the portal, as a producer makes it.
+  QXDownloadRecordPtr package(size_t index, std::uint64_t size) {
+    const auto& g = portal_.game(index, size);
     auto record = std::make_shared<QXDownloadRecord>();
-    std::string id = identifier.empty() ? "com.test." + std::to_string(next_++) : identifier;
-    record->identifier.set(id);
-    record->versionString.set("1.0");
-    record->gameID.set(QXDownloadRecord::createGameID(id, "1.0"));
-    record->displayName.set(name);
-    record->url.set(server_.add(name, size));
+    record->identifier.set(g.bundleId);
+    record->versionString.set(g.latest().version);
+    record->gameID.set(QXDownloadRecord::createGameID(g.bundleId, g.latest().version));
+    record->serverGameID.set(std::to_string(g.gameId));
+    record->displayName.set(g.displayName);
+    record->url.set(portal_.url(g));
     record->contentLenth = size;
-    names_[id + "_1.0"] = name;
+    games_[*record->gameID.get()] = &g;
     return record;
   }
-  const std::string& bytesOf(const QXDownloadRecordPtr& record) {
-    return server_.bytes(names_.at(*record->gameID.get()));
-  }
+  std::string bytesOf(const QXDownloadRecordPtr& record) { return portal_.bytes(*games_.at(*record->gameID.get())); }
+  std::string lastRange(const QXDownloadRecordPtr& record) { return portal_.lastRange(*record->url.get()); }
   bool finishedIntact(const QXDownloadRecordPtr& record) {
     return readAll(*record->downloadPath.get()) == bytesOf(record);
   }
@@ -156,9 +191,8 @@ class DownloadTest : public ::testing::Test {
   }
 
   SandboxPlatform sandbox_;
-  PackageServer server_;
-  std::map<std::string, std::string> names_;
-  int next_ = 1;
+  PackagePortal portal_;
+  std::map<std::string, const portal::Game*> games_;
 };
 
 }  // namespace qx::test

@@ -12,8 +12,8 @@ namespace {
 // The process that downloads is killed mid-transfer; the next one (this test's own process, which
 // had not started its engine yet) reads the queue file back and finishes from the partial file.
 TEST_F(DownloadTest, AKilledDownloadComesBackPausedAndResumesByteExact) {
-  server_.setThrottle(512 << 10);
-  auto record = package("killed.ipa", 2 << 20);
+  portal_.setThrottle(512 << 10);
+  auto record = package(0, 2 << 20);
   std::string gameID = *record->gameID.get();
   auto temp = QXDownloadEngine::getTempPath(*record->url.get(), gameID);
 
@@ -41,10 +41,10 @@ TEST_F(DownloadTest, AKilledDownloadComesBackPausedAndResumesByteExact) {
 
   auto events = std::make_shared<EventLog>();
   engine().registerDelegate(events);
-  server_.setThrottle(0);
+  portal_.setThrottle(0);
   engine().resumeWithGameID(gameID);
   ASSERT_TRUE(runUntil([&] { return events->has("complete " + gameID); }));
-  EXPECT_EQ(server_.lastRange(), "bytes=" + std::to_string(partial) + "-");
+  EXPECT_EQ(lastRange(record), "bytes=" + std::to_string(partial) + "-");
   EXPECT_EQ(readAll(*restored->downloadPath.get()), bytesOf(record));
   EXPECT_EQ(restored->tempLenth, 2u << 20) << "counting went on from the partial file";
   EXPECT_EQ(restored->contentLenth, 2u << 20);
