@@ -1,5 +1,8 @@
 #include "core/lifecycle_hooks.h"
 
+#include "apps/app_mgr_core.h"
+#include "apps/download_engine.h"
+#include "apps/download_notices.h"
 #include "core/util_file.h"
 #include "core/zanbo_util.h"
 #include "net/data_valid_cache.h"
@@ -15,13 +18,18 @@ LifecycleHooks defaultLifecycleHooks() {
   };
   hooks.cleanOutTimeCache = [] { QXDataValidCache::defaultCache().cleanOutTimeCache(); };
   hooks.setDefaultUserAgent = [](const std::string& agent) { HttpRequest::setDefaultUserAgentString(agent); };
+  hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
+  hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
+  hooks.attachGlobalNotifier = [] { attachNotifierToDownloads(); };
+  hooks.detachGlobalNotifier = [] { detachNotifierFromDownloads(); };
   // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), checkVersion (client upgrade check), startAppMgrCore,
+  // pushMainScreen (main window), checkVersion (client upgrade check),
   // postLog (activation and crash reports), updateAll (server synchronisation),
-  // start/stopNetStateListener (network-state listener), saveDownloadQueue (download engine),
+  // start/stopNetStateListener (network-state listener),
   // saveAppSizes (installed-application registry), uploadStatistics and addLog (event
-  // collector), flushImageMemory (image cache), attach/detachGlobalNotifier (download and
-  // install engines), canOpenApp/openApp (registry), addPlayedApp (recently played history).
+  // collector), flushImageMemory (image cache), the install engine's part of
+  // attach/detachGlobalNotifier, canOpenApp/openApp (registry), addPlayedApp (recently played
+  // history).
   return hooks;
 }
 
