@@ -26,8 +26,9 @@ Status prepare(PortalState& state) {
 
 void installRoutes(PortalState& state) {
   state.server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-  // Idle keep-alive connections hold a request thread; a short timeout lets stop() finish soon.
-  state.server.set_keep_alive_timeout(1);
+  // An idle keep-alive connection holds a request thread, and stop() waits for it: connections
+  // stay open only for a request that follows at once (clients reconnect on their own).
+  state.server.set_keep_alive_timeout(0);
   installControlRoutes(state);
   Router router(state);
   installProtocolRoutes(router, state);
