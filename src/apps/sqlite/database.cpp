@@ -45,6 +45,7 @@ Status Database::run(std::string_view sql, const Arguments& arguments,
   auto taken = take(sql);
   if (!taken) return taken.status();
   auto statement = std::move(*taken);
+  ++statementCount_;
   Status status = statement->bind(arguments);
   if (status) {
     while (statement->step()) {

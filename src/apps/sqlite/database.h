@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -42,6 +44,8 @@ class Database {
   void setShouldCacheStatements(bool on);
   // Closes the connection; later statements fail. Called when no statement is running.
   void close();
+  // Statements run on this connection so far (for diagnostics and benchmarks).
+  std::uint64_t statementCount() const { return statementCount_; }
 
  private:
   explicit Database(ConnectionHandle handle) : handle_(std::move(handle)) {}
@@ -49,6 +53,7 @@ class Database {
   void giveBack(std::string_view sql, std::unique_ptr<Statement> statement);
   Status run(std::string_view sql, const Arguments& arguments, const std::function<void(const Statement&)>& onRow);
 
+  std::atomic<std::uint64_t> statementCount_{0};
   std::mutex mutex_;          // guards everything below
   ConnectionHandle handle_;
   bool cacheStatements_ = false;
