@@ -42,5 +42,6 @@ const CommandList& commands();
 
 // The register functions of the groups, one per file.
 void registerStatusCommands(CommandList& list);
+void registerGamesCommands(CommandList& list);
 
 }  // namespace qx::cli

@@ -5,7 +5,7 @@ namespace qx::cli {
 const CommandList& commands() {
   static const CommandList* list = [] {
     auto* all = new CommandList();
-    for (auto registerGroup : {registerStatusCommands}) registerGroup(*all);
+    for (auto registerGroup : {registerStatusCommands, registerGamesCommands}) registerGroup(*all);
     return all;
   }();
   return *list;
