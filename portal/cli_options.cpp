@@ -11,7 +11,9 @@ const char kUsage[] =
     "         [--templates DIR] [--prepare] [--lenient-identity]\n"
     "         [--throttle BYTES_PER_SECOND] [--drop-after BYTES[:TIMES]]\n"
     "         [--status PATH=CODE] [--redirect PATH=URL] [--delay PATH=MS]\n"
-    "         [--package-size BUNDLE=BYTES]\n";
+    "         [--package-size BUNDLE=BYTES]\n"
+    "       kestrix-portal --template-archive FILE --template-version V [--templates DIR]\n"
+    "         [--portal-url URL]\n";
 
 namespace {
 
@@ -119,6 +121,21 @@ const std::map<std::string, Setter>& valueFlags() {
                              return n.has_value();
                            })},
       {"--package-size", packageSize},
+      {"--template-archive",
+       [](auto& l, const auto& v) {
+         l.templateArchive = v;
+         return Status::ok();
+       }},
+      {"--template-version",
+       [](auto& l, const auto& v) {
+         l.templateVersion = v;
+         return v.empty() ? bad("--template-version", v) : Status::ok();
+       }},
+      {"--portal-url",
+       [](auto& l, const auto& v) {
+         l.portalBaseUrl = v;
+         return Status::ok();
+       }},
   };
   return flags;
 }
@@ -143,6 +160,11 @@ Result<CommandLine> parseCommandLine(int argc, const char* const* argv) {
     if (i + 1 >= argc) return Status::error(flag + " needs a value");
     if (auto s = it->second(line, argv[++i]); !s) return s;
     hasPort = hasPort || flag == "--port";
+  }
+  if (!line.templateArchive.empty()) {
+    if (line.templateVersion.empty())
+      return Status::error("--template-archive needs --template-version");
+    return line;
   }
   if (!hasPort) return Status::error("--port is required");
   if (line.options.dataDir.empty()) return Status::error("--data is required");

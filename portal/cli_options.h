@@ -2,6 +2,7 @@
 // The command line of kestrix-portal: server options and the switches to set at start.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ struct CommandLine {
   std::optional<std::pair<std::uint64_t, int>> dropAfter;  // bytes, times
   std::vector<std::pair<std::string, PathRule>> rules;
   std::vector<std::pair<std::string, std::uint64_t>> packageSizes;
+  // Set: only write the template archive there (for the client's bundle) and exit.
+  std::filesystem::path templateArchive;
+  std::string templateVersion;                           // of that archive
+  std::string portalBaseUrl = "http://127.0.0.1:18080";  // named in that archive's config.js
 };
 
 Result<CommandLine> parseCommandLine(int argc, const char* const* argv);

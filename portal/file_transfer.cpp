@@ -147,15 +147,16 @@ void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_p
     res.status = 200;
   }
   auto pacer = std::make_shared<Pacer>(shaping, stopping);
-  res.set_content_provider(static_cast<size_t>(size), contentType,
-                           [body, pacer, lease](size_t offset, size_t length, httplib::DataSink& sink) {
-                             std::vector<char> buffer(std::min(length, kChunk));
-                             size_t n = pacer->allow(buffer.size());
-                             if (n == 0 || !body->read(offset, buffer.data(), n)) return false;
-                             if (!sink.write(buffer.data(), n)) return false;
-                             pacer->sent(n);
-                             return true;
-                           });
+  res.set_content_provider(
+      static_cast<size_t>(size), contentType,
+      [body, pacer, lease](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::vector<char> buffer(std::min(length, kChunk));
+        size_t n = pacer->allow(buffer.size());
+        if (n == 0 || !body->read(offset, buffer.data(), n)) return false;
+        if (!sink.write(buffer.data(), n)) return false;
+        pacer->sent(n);
+        return true;
+      });
 }
 
 }  // namespace qx::portal

@@ -2,6 +2,7 @@
 //   kestrix-portal --port N --data DIR [--host ADDR] [--catalogue FILE] [--templates DIR]
 //     [--prepare] [--lenient-identity] [--throttle BYTES_PER_SECOND] [--drop-after BYTES[:TIMES]]
 //     [--status PATH=CODE] [--redirect PATH=URL] [--delay PATH=MS] [--package-size BUNDLE=BYTES]
+// kestrix-portal --template-archive FILE --template-version V [--templates DIR] [--portal-url URL]
 
 #include <signal.h>
 
@@ -12,6 +13,21 @@
 
 #include "portal/cli_options.h"
 #include "portal/portal_server.h"
+#include "portal/template_archive.h"
+
+namespace {
+
+// The archive mode: the client's bundle ships the same page templates the portal serves.
+int writeArchive(const qx::portal::CommandLine& line) {
+  auto dir = line.options.templateDir.empty() ? qx::portal::defaultTemplateDir()
+                                              : line.options.templateDir;
+  auto status = qx::portal::writeTemplateArchive(dir, line.templateArchive, line.templateVersion,
+                                                 line.portalBaseUrl);
+  if (!status) std::fprintf(stderr, "kestrix-portal: %s\n", status.message().c_str());
+  return status ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   auto parsed = qx::portal::parseCommandLine(argc, argv);
@@ -20,6 +36,7 @@ int main(int argc, char** argv) {
                  qx::portal::kUsage);
     return 2;
   }
+  if (!parsed->templateArchive.empty()) return writeArchive(*parsed);
   // Signals are taken by a thread of their own, which stops the server cleanly.
   sigset_t signals;
   sigemptyset(&signals);

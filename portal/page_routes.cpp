@@ -131,8 +131,8 @@ void installData(Router& router, PortalState& state) {
     answerJson(res, summaries(state.answers(), games));
   });
   router.get("/data/search.json", recorded, [&state](const auto& req, auto& res) {
-    answerJson(
-        res, summaries(state.answers(), searchGames(state.catalogue, req.get_param_value("keyword"))));
+    answerJson(res, summaries(state.answers(),
+                              searchGames(state.catalogue, req.get_param_value("keyword"))));
   });
   router.get("/data/game.json", recorded, [&state](const auto& req, auto& res) {
     const Game* g = state.catalogue.findGameId(std::atoll(req.get_param_value("gid").c_str()));

@@ -86,6 +86,18 @@ TEST(CommandLineTest, ParsesServerOptionsAndSwitches) {
   EXPECT_TRUE(line->options.preparePackages);
 }
 
+TEST(CommandLineTest, ArchiveModeNeedsOnlyTheArchiveAndItsVersion) {
+  const char* argv[] = {"kestrix-portal", "--template-archive", "/tmp/html.zip",
+                        "--template-version", "7"};
+  auto line = parseCommandLine(static_cast<int>(std::size(argv)), argv);
+  ASSERT_TRUE(line) << line.status().message();
+  EXPECT_EQ(line->templateArchive, "/tmp/html.zip");
+  EXPECT_EQ(line->templateVersion, "7");
+  EXPECT_EQ(line->portalBaseUrl, "http://127.0.0.1:18080");
+  const char* unversioned[] = {"kestrix-portal", "--template-archive", "/tmp/html.zip"};
+  EXPECT_FALSE(parseCommandLine(3, unversioned));
+}
+
 TEST(CommandLineTest, RejectsMissingAndMalformedValues) {
   std::vector<std::vector<const char*>> bad = {
       {"--data", "/tmp/p"},
