@@ -43,5 +43,6 @@ const CommandList& commands();
 // The register functions of the groups, one per file.
 void registerStatusCommands(CommandList& list);
 void registerGamesCommands(CommandList& list);
+void registerDownloadCommands(CommandList& list);
 
 }  // namespace qx::cli

@@ -1,0 +1,27 @@
+#pragma once
+// The foreground part of `kestrix download` and `kestrix resume`: follows the transfers a command
+// started, draws a progress line per download (bytes, total, speed) and returns when every one of
+// them has finished or failed. Ctrl-C pauses them (the queue file is saved) and returns.
+// Runs on the main thread, which drives the main queue.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apps/download_record.h"
+#include "hosts/cli/command.h"
+
+namespace qx::cli {
+
+// "queued", "downloading", "paused", "failed" or "finished".
+std::string downloadStateText(const QXDownloadRecord& record);
+// Bytes of the download so far: the partial file's size when no request runs (that is where a
+// resume starts), else the running count.
+std::uint64_t downloadedBytes(const QXDownloadRecord& record);
+// 1536 -> "1.5 KiB".
+std::string formatBytes(std::uint64_t bytes);
+
+// Exit code: success when every download finished, failure when one failed, 130 on Ctrl-C.
+ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr>& records);
+
+}  // namespace qx::cli
