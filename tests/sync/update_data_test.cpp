@@ -1,0 +1,124 @@
+// Server data synchronisation against the embedded portal: package information, templates and
+// the splash image.
+
+#include "sync/update_data_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "apps/cate_record_dao.h"
+#include "core/atomic_file.h"
+#include "core/zanbo_util.h"
+#include "platform/platform.h"
+#include "stats/portal_sandbox.h"
+#include "sync/splash.h"
+#include "sync/zip_fixture.h"
+
+namespace qx {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool settle(test::PortalSandbox& env) {
+  return env.runUntil([] { return !QXUpdateDataManager::isBusy(); });
+}
+
+TEST(PackageInfo, LandsInTheCategoryDatabase) {
+  test::PortalSandbox env;
+  QXUpdateDataManager::updateCate();
+  ASSERT_TRUE(settle(env));
+
+  const auto asked = env.portal().inbox().last("/getpkginfo.html");
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->param("lut"), QXUpdateDataManager::kDefaultLut);
+  EXPECT_EQ(platform().settings->getString("UpdateCateDate"), std::to_string(env.portal().catalogue().updateDate()));
+  size_t found = 0;
+  for (const auto& game : env.portal().catalogue().games()) {
+    const auto record = QXCateRecordDao::sharedCateRecordDao().queryCateRecord(game.bundleId);
+    if (!record) continue;
+    ++found;
+    EXPECT_EQ(record->appID, std::to_string(game.gameId));
+    EXPECT_EQ(record->cateID, std::to_string(game.categoryId));
+    EXPECT_EQ(record->appType, game.type);
+  }
+  EXPECT_GT(found, 0u);
+}
+
+struct LutCase {
+  const char* label;
+  std::optional<double> storedHoursAgo;  // none: nothing stored
+  bool asks;
+};
+
+class PackageInfoRule : public ::testing::TestWithParam<LutCase> {};
+
+TEST_P(PackageInfoRule, AskedAgainOnlyAfter24Hours) {
+  const LutCase& c = GetParam();
+  test::PortalSandbox env;
+  std::string stored;
+  if (c.storedHoursAgo) {
+    stored = std::to_string(static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() - *c.storedHoursAgo * 3600));
+    platform().settings->set("UpdateCateDate", stored);
+  }
+  QXUpdateDataManager::updateCate();
+  ASSERT_TRUE(settle(env));
+  EXPECT_EQ(env.portal().inbox().count("/getpkginfo.html"), c.asks ? 1u : 0u);
+  if (c.asks && !stored.empty()) {
+    EXPECT_EQ(env.portal().inbox().last("/getpkginfo.html")->param("lut"), stored);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredDates, PackageInfoRule,
+                         ::testing::Values(LutCase{"nothingStored", std::nullopt, true},
+                                           LutCase{"almost24HoursAgo", 23 + 59 / 60.0, false},
+                                           LutCase{"24HoursAgo", 24, true}, LutCase{"anHourAhead", -1, false},
+                                           LutCase{"25HoursAhead", -25, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Templates, NewerTemplatesAreDownloadedAndUnpacked) {
+  test::PortalSandbox env;
+  ASSERT_TRUE(env.portal().setTemplateVersion("9.1"));
+  QXUpdateDataManager::updateHtml();
+  ASSERT_TRUE(settle(env));
+  const fs::path pages = QXZanboUtil::getLocalPageDir();
+  const auto version = readFile(pages / "version");
+  ASSERT_TRUE(version.has_value());
+  EXPECT_NE(version->find("9.1"), std::string::npos);
+}
+
+TEST(Templates, AnEscapingArchiveIsRefusedWhole) {
+  test::PortalSandbox env;
+  const fs::path archive = QXUpdateDataManager::getDownloadDir() / "evil.zip";
+  fs::create_directories(archive.parent_path());
+  ASSERT_TRUE(test::writeZip(archive, {{"index.html", "page"}, {"../../escaped.txt", "bad"}}));
+  QXUpdateDataManager::updateDownloadFileToLocal(archive, QXUpdateDataManager::kUpdateTemplates);
+  const fs::path pages = QXZanboUtil::getLocalPageDir();
+  EXPECT_FALSE(fs::exists(fs::path(pages) / "index.html"));
+  EXPECT_FALSE(fs::exists(fs::path(pages).parent_path().parent_path() / "escaped.txt"));
+}
+
+TEST(Splash, DownloadedImageIsShownDuringItsPeriodOnly) {
+  test::PortalSandbox env;
+  const auto nowMs = static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() * 1000);
+  env.portal().setSplashPeriod(nowMs - 60'000, nowMs + 3'600'000);
+  QXUpdateDataManager::updateSplash();
+  ASSERT_TRUE(settle(env));
+
+  const auto shown = readFile(QXSplash::splashPath());
+  const auto downloaded = readFile(QXSplash::downloadPath());
+  ASSERT_TRUE(downloaded.has_value());
+  EXPECT_EQ(shown, downloaded);
+  EXPECT_NE(shown, readFile(QXSplash::splashPathInMainBundle()));
+  EXPECT_EQ(QXSplash::beginTime(), nowMs - 60'000);
+  const size_t requests = env.portal().inbox().requests().size();
+
+  QXUpdateDataManager::updateSplash();  // the same answer: asked, nothing downloaded
+  ASSERT_TRUE(settle(env));
+  EXPECT_EQ(env.portal().inbox().requests().size(), requests + 1);
+
+  env.sandbox().clock().advance(3600);  // the period is over
+  QXSplash::checkSplash();
+  EXPECT_EQ(readFile(QXSplash::splashPath()), readFile(QXSplash::splashPathInMainBundle()));
+}
+
+}  // namespace
+}  // namespace qx
