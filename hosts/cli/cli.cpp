@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "hosts/cli/client_cycle.h"
 #include "hosts/cli/client_start.h"
 #include "hosts/cli/embedded_portal.h"
 #include "platform/platform.h"
@@ -102,8 +103,11 @@ ExitCode run(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   auto client = startClient(parsed->options);
   if (command->usesPortal && !ensurePortal(platform().portal.base)) return kFailure;
+  if (!activateAndSettle(*client)) err << "kestrix: the portal did not answer in time; going on without it\n";
   Context context{std::move(rest), out, err, *client->loop, client->app};
-  return command->run(context);
+  const ExitCode code = command->run(context);
+  resignAndFlush(*client);
+  return code;
 }
 
 }  // namespace qx::cli

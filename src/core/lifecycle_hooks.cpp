@@ -3,19 +3,30 @@
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
 #include "apps/download_notices.h"
-#include "core/util_file.h"
 #include "core/zanbo_util.h"
 #include "net/data_valid_cache.h"
 #include "net/http/http_request.h"
+#include "net/net_state_listener.h"
 #include "stats/crash_capture.h"
+#include "stats/log_collect.h"
+#include "stats/post_log.h"
+#include "sync/check_version.h"
+#include "sync/update_data_manager.h"
 
 namespace qx {
 
 LifecycleHooks defaultLifecycleHooks() {
   LifecycleHooks hooks;
   hooks.installCrashHandler = [] {
-    installCrashHandlers(QXUtilFile::dataPath("crash.log"), QXZanboUtil::getDevicePostInfo());
+    installCrashHandlers(QXPostLog::getCrashLogPath(), QXZanboUtil::getDevicePostInfo());
   };
+  hooks.checkVersion = [] { QXCheckVersion::sharedCheckVersion().checkVersion(); };
+  hooks.postLog = [](int kind) { QXPostLog::postLog(kind); };
+  hooks.updateAll = [] { QXUpdateDataManager::updateAll(); };
+  hooks.startNetStateListener = [] { QXNetStateListener::start(); };
+  hooks.stopNetStateListener = [] { QXNetStateListener::stop(); };
+  hooks.uploadStatistics = [] { QXLogCollect::stop(); };
+  hooks.addLog = [](std::string_view record) { QXLogCollect::addLogWithKey(record); };
   hooks.cleanOutTimeCache = [] { QXDataValidCache::defaultCache().cleanOutTimeCache(); };
   hooks.setDefaultUserAgent = [](const std::string& agent) { HttpRequest::setDefaultUserAgentString(agent); };
   hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
@@ -23,13 +34,9 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.attachGlobalNotifier = [] { attachNotifierToDownloads(); };
   hooks.detachGlobalNotifier = [] { detachNotifierFromDownloads(); };
   // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), checkVersion (client upgrade check),
-  // postLog (activation and crash reports), updateAll (server synchronisation),
-  // start/stopNetStateListener (network-state listener),
-  // saveAppSizes (installed-application registry), uploadStatistics and addLog (event
-  // collector), flushImageMemory (image cache), the install engine's part of
-  // attach/detachGlobalNotifier, canOpenApp/openApp (registry), addPlayedApp (recently played
-  // history).
+  // pushMainScreen (main window), saveAppSizes (installed-application registry),
+  // flushImageMemory (image cache), the install engine's part of attach/detachGlobalNotifier,
+  // canOpenApp/openApp (registry), addPlayedApp (recently played history).
   return hooks;
 }
 
