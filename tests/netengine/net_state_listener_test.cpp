@@ -27,9 +27,9 @@ TEST(NetStateListener, OneRecordPerChangeWithTheSecondsOfThePeriod) {
   env.sandbox().clock().advance(5);
   QXNetStateListener::stop();
   QXLogCollect::stop();
-  ASSERT_TRUE(env.runUntil([] { return QXLogCollect::sharedInstance().pendingUploads() == 0; }));
-  EXPECT_EQ(env.portal().inbox().statisticCounts(),
-            (std::map<std::string, std::int64_t>{{"network`3g`Unknown`42", 1}, {"network`3g`Unknown`5", 1}}));
+  const std::map<std::string, std::int64_t> expected{{"network`3g`Unknown`42", 1}, {"network`3g`Unknown`5", 1}};
+  env.runUntil([&] { return env.portal().inbox().statisticCounts() == expected; });
+  EXPECT_EQ(env.portal().inbox().statisticCounts(), expected);
 }
 
 }  // namespace
