@@ -71,5 +71,34 @@ TEST_F(HttpTest, ResumableDownloadContinuesFromThePartialFileOfAFailedRequest) {
   EXPECT_FALSE(std::filesystem::exists(dir / "game.ipa.tmp"));
 }
 
+TEST_F(HttpTest, TimedOutFileDownloadResumesOnItsRetry) {
+  std::string body = pattern(512 * 1024);
+  const long stall = 128 * 1024;
+  server.serve("/slow.ipa", {.body = body, .stallAfter = stall, .stallingAnswers = 1});
+  auto request = HttpRequest::create(server.url("/slow.ipa"));
+  request->setDownloadDestinationPath(dir / "slow.ipa");
+  request->setAllowResumeForFileDownloads(true);
+  request->setTimeOutSeconds(0.5);
+  request->setNumberOfTimesToRetryOnTimeout(1);
+  auto recorder = run(request);
+  EXPECT_EQ(recorder->events, (std::vector<std::string>{"started", "headers 200", "data",
+                                                        "headers 206", "data", "finished"}));
+  auto sent = server.received("/slow.ipa");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].header("Range"), "bytes=" + std::to_string(stall) + "-");
+  EXPECT_EQ(request->partialDownloadSize(), stall);
+  EXPECT_EQ(readFile(dir / "slow.ipa"), body);
+}
+
+TEST_F(HttpTest, BandwidthIsAveragedOverTheLastFiveSeconds) {
+  std::string body = pattern(700 * 1000);
+  server.serve("/bytes", {.body = body});
+  run(HttpRequest::create(server.url("/bytes")));
+  // A second counts once it is over; the body's bytes may fall into two seconds.
+  EXPECT_TRUE(runUntil(
+      [&] { return HttpRequest::averageBandwidthUsedPerSecond() == body.size() / 5.0; }, 3s))
+      << HttpRequest::averageBandwidthUsedPerSecond();
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -62,8 +62,9 @@ TEST_F(HttpTest, QueueRunsAtMostItsLimitAndStartsWaitingRequestsByPriority) {
   const std::vector<int> priorities = {http_priority::kLow,    http_priority::kHigh,
                                        http_priority::kNormal, http_priority::kVeryHigh,
                                        http_priority::kLow,    http_priority::kHigh};
+  HttpRequestPtr request;
   for (std::size_t i = 0; i < priorities.size(); ++i) {
-    auto request = HttpRequest::create(server.url("/gate/" + std::to_string(i)));
+    request = HttpRequest::create(server.url("/gate/" + std::to_string(i)));
     request->setTag(static_cast<std::int64_t>(i));
     request->setQueuePriority(priorities[i]);
     queue->addOperation(request);
@@ -80,6 +81,8 @@ TEST_F(HttpTest, QueueRunsAtMostItsLimitAndStartsWaitingRequestsByPriority) {
   EXPECT_EQ(gate.maxWaiting(), 2);
   EXPECT_EQ(recorder->finishedBeforeQueueEnd, 6);
   EXPECT_EQ(recorder->queueFinishedCount, 1);
+  EXPECT_EQ(queue->requestsCount(), 0u);
+  queue->addOperation(request);  // a request runs once
   EXPECT_EQ(queue->requestsCount(), 0u);
 }
 

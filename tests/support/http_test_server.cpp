@@ -122,6 +122,7 @@ void HttpTestServer::answer(const std::string& path, const httplib::Request& req
   auto shared = std::make_shared<std::string>(std::move(content));
   // Where the body stops: dropped (the connection closes) or stalled (it waits for the end).
   long cut = served.dropAfter >= 0 ? served.dropAfter : served.stallAfter;
+  if (answered >= served.stallingAnswers) cut = -1;
   size_t stop = cut >= 0 ? std::min(shared->size(), static_cast<size_t>(cut)) : shared->size();
   bool drop = served.dropAfter >= 0;
   res.set_content_provider(

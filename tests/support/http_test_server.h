@@ -22,8 +22,9 @@ struct ServedBody {
   std::optional<std::string> contentRange;  // sent with 206 instead of the right value
   bool gzip = false;                        // the body goes out gzip-compressed (ranges ignored)
   long dropAfter = -1;                      // close the connection after this many body bytes
-  long stallAfter = -1;  // after this many body bytes, wait until the server stops
-  int lateAnswers = 0;   // the first requests wait `lateBy` before answering
+  long stallAfter = -1;        // after this many body bytes, wait until the server stops
+  int stallingAnswers = 1000;  // only the first answers drop or stall
+  int lateAnswers = 0;         // the first requests wait `lateBy` before answering
   std::chrono::milliseconds lateBy{0};
 };
 

@@ -208,10 +208,12 @@ bool HttpRequest::markRunning() {
   return true;
 }
 
-void HttpRequest::markWaiting(std::weak_ptr<HttpRequestQueue> queue) {
+bool HttpRequest::markWaiting(std::weak_ptr<HttpRequestQueue> queue) {
   std::lock_guard lock(mutex_);
+  if (response_->phase != Phase::Idle) return false;
   response_->queue = std::move(queue);
-  if (response_->phase == Phase::Idle) response_->phase = Phase::Waiting;
+  response_->phase = Phase::Waiting;
+  return true;
 }
 
 // --- Response ---

@@ -155,8 +155,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 
   // Engine and queue side (any thread unless stated).
   Config configSnapshot() const;
-  bool markRunning();  // false when it ended already
-  void markWaiting(std::weak_ptr<HttpRequestQueue> queue);
+  bool markRunning();                                       // false when it ended already
+  bool markWaiting(std::weak_ptr<HttpRequestQueue> queue);  // false unless never started
   void notifyStarted();
   void notifyResponse(int status, std::string message, HttpHeaders headers,
                       std::int64_t contentLength, std::int64_t partial, std::string url);

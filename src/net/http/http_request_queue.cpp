@@ -55,8 +55,8 @@ bool HttpRequestQueue::showAccurateProgress() const {
 }
 
 void HttpRequestQueue::addOperation(HttpRequestPtr request) {
-  if (!request) return;
-  request->markWaiting(weak_from_this());
+  // A request runs once: one that was started or queued before is not taken again.
+  if (!request || !request->markWaiting(weak_from_this())) return;
   {
     std::lock_guard lock(mutex_);
     entries_.push_back({std::move(request), nextOrder_++, false});

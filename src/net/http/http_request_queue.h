@@ -31,7 +31,8 @@ class HttpRequestQueue : public std::enable_shared_from_this<HttpRequestQueue> {
   void setShowAccurateProgress(bool value);
   bool showAccurateProgress() const;
 
-  // Adds a request that has not been started; it runs when a slot is free and the queue goes.
+  // Adds a request that was never started or queued (others are ignored); it runs when a slot
+  // is free and the queue goes.
   void addOperation(HttpRequestPtr request);
   void go();
   bool isSuspended() const;
