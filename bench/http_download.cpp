@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@ long residentKiB(const char* field) {
 
 // Child process: serves `size` bytes of a repeating pattern at /big.bin; writes its port to `out`.
 [[noreturn]] void serve(std::uint64_t size, int out) {
+  prctl(PR_SET_NAME, "bench-server");  // tells it apart in profiles
   auto block = std::make_shared<std::string>(1 << 20, '\0');
   for (std::size_t i = 0; i < block->size(); ++i)
     (*block)[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
