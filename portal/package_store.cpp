@@ -26,17 +26,13 @@ IpaSpec PackageStore::spec(const Game& game, const GameVersion& version) const {
 }
 
 std::uint64_t PackageStore::size(const Game& game, const GameVersion& version) const {
-  std::lock_guard lock(mutex_);
-  return sizeLocked(game, version);
-}
-
-std::uint64_t PackageStore::sizeLocked(const Game& game, const GameVersion& version) const {
+  std::lock_guard lock(sizesMutex_);
   auto it = sizeOverrides_.find(game.bundleId);
   return it != sizeOverrides_.end() ? it->second : version.size;
 }
 
 void PackageStore::setSize(const std::string& bundleId, std::uint64_t bytes) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(sizesMutex_);
   if (bytes == 0) {
     sizeOverrides_.erase(bundleId);
   } else {
@@ -46,7 +42,7 @@ void PackageStore::setSize(const std::string& bundleId, std::uint64_t bytes) {
 
 Result<std::filesystem::path> PackageStore::ensure(const Game& game, const GameVersion& version) {
   IpaSpec wanted = spec(game, version);
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(generateMutex_);
   auto path = dir_ / fileName(game, version);
   std::error_code ec;
   if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == wanted.size) {

@@ -1,7 +1,8 @@
 #pragma once
 // The catalogue's packages as files under <data>/packages, generated on first use (or all at once
 // with prepareAll) and regenerated when their wanted size changes. Thread-safe: one lock
-// serialises generation and the size table.
+// serialises generation, another guards the size table, so answers that name sizes never wait
+// for a package being generated.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,12 +34,11 @@ class PackageStore {
   Status prepareAll();
 
  private:
-  std::uint64_t sizeLocked(const Game& game, const GameVersion& version) const;
-
   const Catalogue& catalogue_;
   std::filesystem::path dir_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::uint64_t> sizeOverrides_;  // guarded by mutex_
+  std::mutex generateMutex_;
+  mutable std::mutex sizesMutex_;
+  std::map<std::string, std::uint64_t> sizeOverrides_;  // guarded by sizesMutex_
 };
 
 }  // namespace qx::portal
