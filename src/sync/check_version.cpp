@@ -2,6 +2,7 @@
 
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
+#include "apps/update_engine.h"
 #include "core/main_bundle.h"
 #include "core/string_table.h"
 #include "core/value_json.h"
@@ -36,6 +37,11 @@ QXDownloadRecordPtr recordFromOffer(const qx::Value& offer) {
 }
 
 }  // namespace
+
+QXCheckVersion::QXCheckVersion()
+    : upgradeRecordLookup_([](const std::string& identifier) {
+        return QXAppMgrCore::updateEngine().getRecordWithIdentifier(identifier);
+      }) {}
 
 QXCheckVersion& QXCheckVersion::sharedCheckVersion() {
   static QXCheckVersion* instance = new QXCheckVersion();

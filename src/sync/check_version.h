@@ -31,11 +31,12 @@ class QXCheckVersion {
 
   // The record built from the last offer (none before).
   QXDownloadRecordPtr selfDownloadRecord() const { return selfDownloadRecord_; }
-  // Installed by the update engine when it exists; accepting an offer then queues its record.
+  // Where accepting an offer looks for an upgrade record of the client first; the update engine
+  // unless replaced.
   void setUpgradeRecordLookup(UpgradeRecordLookup lookup) { upgradeRecordLookup_ = std::move(lookup); }
 
  private:
-  QXCheckVersion() = default;
+  QXCheckVersion();
   void acceptOffer();
 
   QXDownloadRecordPtr selfDownloadRecord_;

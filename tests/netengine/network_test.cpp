@@ -159,6 +159,13 @@ TEST_F(NetworkTest, PostFormsCarryTheirFieldsAndFiles) {
     for (const auto& piece : c.expected) EXPECT_NE(responder->last->responseString().find(piece), std::string::npos) << piece;
   }
   EXPECT_TRUE(std::filesystem::exists(QXUtilFile::dataPath("report.txt")));
+
+  // A part named with a path is not written anywhere, inside or outside the documents directory.
+  auto escaping = std::make_shared<Recorder>();
+  ASSERT_TRUE(escaping->POSTFiles(target, {{"../escaped.txt", "bad"}, {"sub/inner.txt", "bad"}}));
+  ASSERT_TRUE(waitFor(escaping));
+  EXPECT_FALSE(std::filesystem::exists(QXUtilFile::dataPath("report.txt").parent_path().parent_path() / "escaped.txt"));
+  EXPECT_FALSE(std::filesystem::exists(QXUtilFile::dataPath("sub")));
   EXPECT_GT(QXNetwork::defaultQueue().bytesUpload(), 0u);
 }
 

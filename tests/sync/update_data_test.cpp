@@ -120,5 +120,27 @@ TEST(Splash, DownloadedImageIsShownDuringItsPeriodOnly) {
   EXPECT_EQ(readFile(QXSplash::splashPath()), readFile(QXSplash::splashPathInMainBundle()));
 }
 
+TEST(Splash, InterruptedImageIsResumedAtTheNextActivation) {
+  test::PortalSandbox env;
+  const auto nowMs = static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() * 1000);
+  env.portal().setSplashPeriod(nowMs - 60'000, nowMs + 3'600'000);
+  env.portal().switches().dropAfter(10, 1, "/files/splash");
+  QXUpdateDataManager::updateSplash();
+  ASSERT_TRUE(settle(env));
+  EXPECT_EQ(QXSplash::url(), "");  // not remembered until the image is here
+
+  QXUpdateDataManager::updateSplash();  // the next activation
+  ASSERT_TRUE(settle(env));
+  std::optional<portal::RequestRecord> image;
+  for (const auto& request : env.portal().inbox().requests()) {
+    if (request.path.starts_with("/files/splash")) image = request;
+  }
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->header("Range"), "bytes=10-");
+  EXPECT_NE(QXSplash::url(), "");
+  EXPECT_TRUE(QXSplash::splashImage().has_value());
+  EXPECT_EQ(readFile(QXSplash::splashPath()), readFile(QXSplash::downloadPath()));
+}
+
 }  // namespace
 }  // namespace qx
