@@ -30,6 +30,10 @@ int writeArchive(const qx::portal::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(qx::portal::kUsage, stdout);
+    return 0;
+  }
   auto parsed = qx::portal::parseCommandLine(argc, argv);
   if (!parsed) {
     std::fprintf(stderr, "kestrix-portal: %s\n%s", parsed.status().message().c_str(),
