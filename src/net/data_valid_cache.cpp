@@ -147,14 +147,17 @@ void QXDataValidCache::updateCfgLocked() {
   }
 }
 
+// Value files are named by a 32-bit hash, so two keys can share a name: each file carries its
+// key, and a file written for another key reads as a miss instead of as that key's value.
 std::optional<qx::Value> QXDataValidCache::objectForKeyLocked(const std::string& key) {
   auto bytes = qx::readFile(directoryLocked() / valueFileName(key));
-  if (!bytes) return std::nullopt;
-  return unserialize(*bytes);
+  auto stored = bytes ? unserialize(*bytes) : std::nullopt;
+  if (!stored || (*stored)[kKey].asString() != key) return std::nullopt;
+  return (*stored)[kValue];
 }
 
 bool QXDataValidCache::saveObjectLocked(const qx::Value& value, const std::string& key) {
-  auto bytes = serialize(value);
+  auto bytes = serialize(qx::Map{{kKey, key}, {kValue, value}});
   if (!bytes) {
     qx::logLine("QXDataValidCache: cannot store the value of " + key + ": " + bytes.status().message());
     return false;

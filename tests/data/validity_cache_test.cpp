@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "core/dispatch_queue.h"
 #include "data/data_fixture.h"
@@ -97,6 +98,23 @@ TEST_F(ValidityCache, AMissingValueFileReadsAsAbsentAndKeepsTheEntry) {
   fs::remove(cache.cacheFileNameWithKey("k"));
   EXPECT_FALSE(cache.getCache("k"));
   EXPECT_TRUE(cache.hasCached("k"));
+}
+
+// Value file names are 32-bit hashes: keys that share one must never read each other's value.
+TEST_F(ValidityCache, KeysWhoseValueFilesShareANameNeverSeeEachOthersValue) {
+  QXDataValidCache cache;
+  std::unordered_map<fs::path, std::string> seen;
+  std::string first, second;
+  for (int i = 0; first.empty() && i < 1000000; ++i) {
+    std::string key = "k" + std::to_string(i);
+    auto [it, fresh] = seen.emplace(cache.cacheFileNameWithKey(key), key);
+    if (!fresh) first = it->second, second = key;
+  }
+  ASSERT_FALSE(first.empty());
+  cache.setCache(first, Value("first"), 100, true);
+  cache.setCache(second, Value("second"), 100, true);
+  EXPECT_FALSE(cache.getCache(first));
+  EXPECT_EQ(cache.getCache(second), Value("second"));
 }
 
 TEST_F(ValidityCache, CacheUsersKeepSeparateDirectoriesAndKeys) {
