@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -166,6 +168,20 @@ TEST_F(IgnoreList, KeepsItsIdentifiersOnceAndInOrderInAPropertyList) {
   auto stored = readPropertyList(QXUpdateIgnoreManager::getCfgPath());
   ASSERT_TRUE(stored);
   EXPECT_EQ(*stored, Value(Array{"com.example.b", "com.example.a"}));
+}
+
+TEST_F(IgnoreList, AnUnreadableFileStartsEmptyAndAKnownIdentifierDoesNotRewriteIt) {
+  const auto path = QXUpdateIgnoreManager::getCfgPath();
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "not a property list";
+  auto& ignored = QXUpdateIgnoreManager::sharedInstance();
+  EXPECT_TRUE(ignored.getList().empty());
+  ignored.addApp("com.example.a");
+  std::ofstream(path, std::ios::trunc) << "changed behind its back";
+  ignored.addApp("com.example.a");
+  std::ifstream in(path);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "changed behind its back");
 }
 
 }  // namespace
