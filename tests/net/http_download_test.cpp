@@ -93,6 +93,8 @@ TEST_F(HttpTest, TimedOutFileDownloadResumesOnItsRetry) {
 TEST_F(HttpTest, BandwidthIsAveragedOverTheLastFiveSeconds) {
   std::string body = pattern(700 * 1000);
   server.serve("/bytes", {.body = body});
+  // Earlier requests of this process leave the window within five seconds.
+  ASSERT_TRUE(runUntil([] { return HttpRequest::averageBandwidthUsedPerSecond() == 0; }, 7s));
   run(HttpRequest::create(server.url("/bytes")));
   // A second counts once it is over; the body's bytes may fall into two seconds.
   EXPECT_TRUE(runUntil(

@@ -52,6 +52,35 @@ TEST_F(HttpTest, CompressedRequestBodyIsSentAsGzip) {
   EXPECT_EQ(received, "statistics records");
 }
 
+TEST_F(HttpTest, UploadProgressCountsTheWholeBody) {
+  server.server().Post("/up", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.body.size()), "text/plain");
+  });
+  struct Upload : HttpProgressDelegate {
+    void requestDidSendBytes(const HttpRequestPtr&, std::int64_t bytes) override { sent += bytes; }
+    void requestIncrementUploadSizeBy(const HttpRequestPtr&, std::int64_t bytes) override {
+      size += bytes;
+    }
+    void setProgress(double fraction) override { last = fraction; }
+    std::int64_t sent = 0, size = 0;
+    double last = 0;
+  };
+  auto upload = std::make_shared<Upload>();
+  const std::string body = pattern(2 * 1024 * 1024);
+  auto request = HttpRequest::create(server.url("/up"));
+  request->setRequestMethod("POST");
+  request->appendPostData(body);
+  request->addRequestHeader("Content-Type", "application/octet-stream");  // the server caps forms
+  request->setUploadProgressDelegate(upload);
+  run(request);
+  EXPECT_EQ(request->responseStatusCode(), 200);
+  EXPECT_EQ(request->responseString(), std::to_string(body.size()));
+  EXPECT_EQ(upload->sent, static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(upload->size, static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(upload->last, 1.0);
+  EXPECT_EQ(request->totalBytesSent(), static_cast<std::int64_t>(body.size()));
+}
+
 TEST_F(HttpTest, GzipAnswersAreInflatedInMemoryAndIntoTheDestination) {
   std::string text = pattern(200 * 1024);
   server.serve("/data.json", {.body = text, .gzip = true});

@@ -46,6 +46,7 @@ class HttpTransfer {
   CurlList buildHeaders();
   void configureEasy();
   bool isFileDownload() const { return !config_.destination.empty(); }
+  static bool isHttpUrl(const std::string& url);
 
   static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
   static size_t onBody(char* data, size_t size, size_t count, void* self);
