@@ -9,6 +9,7 @@
 #include "apps/download_engine.h"
 #include "core/value_json.h"
 #include "hosts/cli/command.h"
+#include "hosts/cli/download_control.h"
 #include "hosts/cli/download_progress.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
@@ -122,8 +123,17 @@ ExitCode listDownloads(Context& context) {
   return kSuccess;
 }
 
+// True (with the message written) when a foreground download process took the request.
+bool handedToForeground(Context& context, const char* verb) {
+  int pid = sendToForeground({verb, context.args[0]});
+  if (pid == 0) return false;
+  context.out << "asked the running download (process " << pid << ") to " << verb << " " << context.args[0] << "\n";
+  return true;
+}
+
 ExitCode pause(Context& context) {
   if (context.args.size() != 1) return kUsage;
+  if (handedToForeground(context, "pause")) return kSuccess;
   loadQueue();
   if (!engine().isInDownloadQueueWithGameID(context.args[0])) {
     context.err << "kestrix pause: no download " << context.args[0] << "\n";
@@ -137,6 +147,7 @@ ExitCode pause(Context& context) {
 // Like the download screens, a deleted download also loses its partial file.
 ExitCode cancel(Context& context) {
   if (context.args.size() != 1) return kUsage;
+  if (handedToForeground(context, "cancel")) return kSuccess;
   loadQueue();
   auto record = engine().getDownloadRecordWithGameID(context.args[0]);
   if (!record) {
@@ -162,10 +173,13 @@ void registerDownloadCommands(CommandList& list) {
   list.push_back({"downloads", "", "list the download queue: state, bytes, total and speed",
                   "States: queued, downloading, paused, failed. After a restart every download is paused.",
                   false, listDownloads});
-  list.push_back({"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)", "", false, pause});
+  list.push_back({"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)",
+                  "When a kestrix download or resume of this home is running, it is asked to pause.", false,
+                  pause});
   list.push_back({"resume", "GAMEID", "resume a download from its partial file, in the foreground",
                   "Shows the progress like download; Ctrl-C pauses again.", false, resume});
-  list.push_back({"cancel", "GAMEID", "remove a download from the queue and delete its partial file", "", false,
+  list.push_back({"cancel", "GAMEID", "remove a download from the queue and delete its partial file",
+                  "When a kestrix download or resume of this home is running, it is asked to cancel.", false,
                   cancel});
 }
 

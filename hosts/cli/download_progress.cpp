@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "apps/download_engine.h"
+#include "hosts/cli/download_control.h"
 
 namespace qx::cli {
 namespace {
@@ -19,9 +20,11 @@ constexpr int kInterruptedExit = 130;
 std::atomic<bool> interrupted{false};
 extern "C" void onInterrupt(int) { interrupted = true; }
 
+// Finished, failed, or stopped on another kestrix's request.
 bool ended(const QXDownloadRecord& record) {
   auto state = record.dowloadState.load();
-  return state == QXDownloadStateFinished || state == QXDownloadStateFailed;
+  return state == QXDownloadStateFinished || state == QXDownloadStateFailed || state == QXDownloadStatePaused ||
+         state == QXDownloadStateCancelled;
 }
 
 // The text cut and padded to a column of `width` cells, never splitting a UTF-8 sequence; wide
@@ -96,10 +99,28 @@ void drainEngineQueue(RunLoop& loop) {
   loop.runUntil([&] { return done->load(); }, std::chrono::seconds(10));
 }
 
-// Keeps the loop waking up so that a Ctrl-C is noticed even while nothing else happens.
-void pollInterrupt(RunLoop& loop) {
-  loop.postDelayed(kRedrawInterval, [&loop] {
-    if (!interrupted) pollInterrupt(loop);
+// Carries out what other kestrix processes asked for.
+void apply(const std::vector<ControlRequest>& requests) {
+  auto& engine = QXDownloadEngine::downloadEngine();
+  for (const auto& request : requests) {
+    if (request.verb == "pause") {
+      engine.pauseWithGameID(request.gameID);
+    } else if (request.verb == "cancel") {
+      auto record = engine.getDownloadRecordWithGameID(request.gameID);
+      engine.cancelWithGameID(request.gameID);
+      std::error_code ignored;
+      if (auto temp = record ? record->tempPath.get() : std::nullopt) std::filesystem::remove(*temp, ignored);
+    }
+  }
+}
+
+// Keeps the loop waking up so that a Ctrl-C or another process's request is noticed even while
+// nothing else happens.
+void poll(RunLoop& loop, ForegroundControl& control, const std::shared_ptr<bool>& following) {
+  loop.postDelayed(kRedrawInterval, [&loop, &control, following] {
+    if (!*following) return;
+    apply(control.take());
+    poll(loop, control, following);
   });
 }
 
@@ -139,9 +160,12 @@ ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr
   engine.registerDelegate(view);
   interrupted = false;
   auto previous = std::signal(SIGINT, onInterrupt);
-  pollInterrupt(context.loop);
+  ForegroundControl control;
+  auto following = std::make_shared<bool>(true);
+  poll(context.loop, control, following);
   view->draw(true);
   context.loop.runUntil([&] { return interrupted || view->allEnded(); }, std::chrono::hours(24 * 365));
+  *following = false;
   std::signal(SIGINT, previous);
 
   if (interrupted) engine.pauseDownloadBatch(records, [] {});

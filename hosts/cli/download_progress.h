@@ -21,7 +21,8 @@ std::uint64_t downloadedBytes(const QXDownloadRecord& record);
 // 1536 -> "1.5 KiB".
 std::string formatBytes(std::uint64_t bytes);
 
-// Exit code: success when every download finished, failure when one failed, 130 on Ctrl-C.
+// Exit code: success when every download finished or was stopped by another kestrix process
+// (`pause`, `cancel`), failure when one failed, 130 on Ctrl-C.
 ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr>& records);
 
 }  // namespace qx::cli

@@ -49,6 +49,23 @@ class DownloadCommandsTest : public ::testing::Test {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Starts `kestrix download` of a 2 MiB package at 256 KiB/s and returns once 64 KiB arrived.
+  pid_t startThrottledDownload() {
+    portal_->setPackageSize(kBundle, 2 << 20);
+    portal_->switches().setThrottle(256 << 10);
+    pid_t child = spawn({"download", "--url", *portal_->packageUrl(kBundle), "--identifier", kBundle, "--version", "1.7"});
+    auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
+    auto partialSize = [&] {
+      std::error_code ec;
+      auto size = std::filesystem::file_size(partial, ec);
+      return ec ? 0 : size;
+    };
+    // Another process's progress: there is no event to wait on, so poll the file with a bound.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (partialSize() < (64u << 10) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return child;
+  }
   std::filesystem::path home() const { return dir_ / "home"; }
   std::filesystem::path packageDir() const { return home() / "Documents/download" / (std::string(kBundle) + "_1.7"); }
   std::string portalBytes() { return readFile(*portal_->packageFile(kBundle)).value_or("?"); }
@@ -58,22 +75,11 @@ class DownloadCommandsTest : public ::testing::Test {
 };
 
 TEST_F(DownloadCommandsTest, InterruptPausesAndResumeFinishesFromThePartialFile) {
-  portal_->setPackageSize(kBundle, 2 << 20);
-  portal_->switches().setThrottle(256 << 10);
-  auto url = *portal_->packageUrl(kBundle);
-  pid_t child = spawn({"download", "--url", url, "--identifier", kBundle, "--version", "1.7"});
-  auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  auto partialSize = [&] {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(partial, ec);
-    return ec ? 0 : size;
-  };
-  // Another process's progress: there is no event to wait on, so poll the file with a bound.
-  while (partialSize() < (64u << 10) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_t child = startThrottledDownload();
   ::kill(child, SIGINT);
   EXPECT_EQ(waitExit(child), 130);
+  auto url = *portal_->packageUrl(kBundle);
+  auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
 
   auto listed = kestrix({"downloads"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -112,6 +118,27 @@ TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
   EXPECT_FALSE(std::filesystem::exists(partial));
   EXPECT_EQ(kestrix({"downloads"}).out, "no downloads\n");
   EXPECT_EQ(kestrix({"cancel", id}).exitCode, 1);
+}
+
+TEST_F(DownloadCommandsTest, PauseAndCancelReachTheProcessThatRunsTheDownload) {
+  std::string id = std::string(kBundle) + "_1.7";
+  pid_t child = startThrottledDownload();
+  auto paused = kestrix({"pause", id});
+  EXPECT_EQ(paused.exitCode, 0) << paused.err;
+  EXPECT_NE(paused.out.find("asked the running download"), std::string::npos) << paused.out;
+  EXPECT_EQ(waitExit(child), 0);
+  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  "));
+
+  child = spawn({"resume", id});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Waits for the resumed process to announce itself, as above by polling with a bound.
+  while (!std::filesystem::exists(home() / "Documents/download/.foreground") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto cancelled = kestrix({"cancel", id});
+  EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
+  EXPECT_EQ(waitExit(child), 0);
+  EXPECT_EQ(kestrix({"downloads"}).out, "no downloads\n");
+  EXPECT_FALSE(std::filesystem::exists(packageDir() / "TurboDrift-1.7.ipa.tmp"));
 }
 
 TEST_F(DownloadCommandsTest, UsageErrors) {
