@@ -4,6 +4,8 @@
 
 namespace qx {
 
+NotificationObserver::~NotificationObserver() { NotificationCenter::defaultCenter().unobserveAll(this); }
+
 NotificationCenter& NotificationCenter::defaultCenter() {
   static NotificationCenter* center = new NotificationCenter();
   return *center;

@@ -28,7 +28,8 @@ struct Notification {
 
 class NotificationObserver {
  public:
-  virtual ~NotificationObserver() = default;
+  // Leaves the default centre, as a safety net for observers that forgot to.
+  virtual ~NotificationObserver();
   virtual void handleNotification(const Notification& /*notification*/) {}
 };
 

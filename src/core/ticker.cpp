@@ -16,6 +16,10 @@ void TickObserver::observeTick() {
   QXTicker::sharedInstance().observe(this);
 }
 
+TickObserver::~TickObserver() {
+  if (qx::hasPlatform()) unobserveTick();
+}
+
 void TickObserver::unobserveTick() { QXTicker::sharedInstance().unobserve(this); }
 
 }  // namespace qx

@@ -5,8 +5,9 @@
 // queued on the main queue with the elapsed seconds. The first receiver starts the timer (first
 // firing at once); when the last one leaves, the timer stops.
 //
-// Receivers are not owned: one must call unobserveTick() on the main queue before it goes away.
-// A tick queued for a receiver that has left by then is dropped. Registration is thread-safe
+// Receivers are not owned: one must call unobserveTick() on the main queue before it goes away
+// (its destructor does so too, as a safety net). A tick queued for a receiver that has left by
+// then is dropped. Registration is thread-safe
 // (mutex_ guards the receivers and the timer's state); firings and ticks run on the main queue.
 
 #include <atomic>
@@ -22,7 +23,8 @@ namespace qx {
 
 class TickObserver {
  public:
-  virtual ~TickObserver() = default;
+  // Leaves the ticker, so that no tick queued for it can reach it afterwards.
+  virtual ~TickObserver();
   // Records now as the last tick and joins the ticker; a second call only records now.
   void observeTick();
   void unobserveTick();

@@ -17,11 +17,12 @@ namespace qx {
 namespace {
 
 TEST(MainBundle, VersionFullNameFromShortVersionAndBuild) {
+  // Each case needs a fresh process-wide dictionary: the child re-runs the program from the start.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case { Value shortVersion, build; std::optional<std::string> expected; };
   int n = 0;
   for (const Case& c : {Case{"2.0", "2.0", "2.0"}, Case{"2.0", "2.0.7", "2.0 rv:2.0.7"}, Case{"1.2", Value(), "1.2"},
                         Case{Value(), "1.2.345", "1.2.345"}, Case{Value(), Value(), std::nullopt}}) {
-    // Each case needs a fresh process-wide dictionary, so each runs in a forked child.
     test::TempDir dir;
     auto bundle = test::copyBundle(dir / "bundle", Map{{"CFBundleShortVersionString", c.shortVersion},
                                                          {"CFBundleVersion", c.build}});

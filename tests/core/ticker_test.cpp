@@ -67,5 +67,21 @@ TEST(Ticker, StopsWhenTheLastReceiverLeavesAndDropsTheirPendingTicks) {
   a.unobserveTick();
 }
 
+// A receiver that goes away without leaving is taken off the list by its destructor, so neither
+// the pending firing nor a queued tick reaches freed memory (the sanitizer build checks this).
+TEST(Ticker, ReceiverDestroyedWithoutLeavingIsDropped) {
+  test::SandboxPlatform sandbox;
+  Counter survivor;
+  survivor.observeTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return !survivor.ticks.empty(); }));
+  auto gone = std::make_unique<Counter>();
+  gone->observeTick();
+  gone.reset();
+  size_t before = survivor.ticks.size();
+  ASSERT_TRUE(sandbox.runUntil([&] { return survivor.ticks.size() > before + 2; }));
+  survivor.unobserveTick();
+  EXPECT_FALSE(QXTicker::sharedInstance().isRunning());
+}
+
 }  // namespace
 }  // namespace qx
