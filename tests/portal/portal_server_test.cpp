@@ -111,12 +111,15 @@ TEST_F(PortalServerTest, DroppedDownloadResumesToAByteIdenticalPackage) {
     return true;
   });
   EXPECT_FALSE(first);  // the connection was cut
-  EXPECT_EQ(received.size(), 1u << 20);
+  // A cut connection may lose bytes still in flight, never deliver more than were sent.
+  ASSERT_GT(received.size(), 0u);
+  ASSERT_LE(received.size(), 1u << 20);
 
   auto rest = client().Get(path, {{"Range", "bytes=" + std::to_string(received.size()) + "-"}});
   ASSERT_TRUE(rest);
   EXPECT_EQ(rest->status, 206);
-  EXPECT_EQ(rest->get_header_value("Content-Range"), "bytes 1048576-3145727/3145728");
+  EXPECT_EQ(rest->get_header_value("Content-Range"),
+            "bytes " + std::to_string(received.size()) + "-3145727/3145728");
   received += rest->body;
   auto file = portal->packageFile(kGame);
   ASSERT_TRUE(file);
