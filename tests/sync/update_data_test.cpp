@@ -10,6 +10,7 @@
 #include "core/zanbo_util.h"
 #include "platform/platform.h"
 #include "stats/portal_sandbox.h"
+#include "support/sandbox_platform.h"
 #include "sync/splash.h"
 #include "sync/zip_fixture.h"
 
@@ -20,6 +21,24 @@ namespace fs = std::filesystem;
 
 bool settle(test::PortalSandbox& env) {
   return env.runUntil([] { return !QXUpdateDataManager::isBusy(); });
+}
+
+TEST(Resources, SavedUnderTheirLastPathComponentInsideTheDataDirectory) {
+  test::SandboxPlatform sandbox;
+  const fs::path dir = QXUpdateDataManager::getDownloadDir();
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://h/files/splash/s-320x568.png?v=2#top", "s-320x568.png"},
+      {"http://h/a/..", "resource"},
+      {"http://h/a/.", "resource"},
+      {"http://h/", "resource"},
+      {"http://h", "resource"},
+      {"http://h/%2e%2e", "%2e%2e"},
+  };
+  for (const auto& [url, name] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(QXUpdateDataManager::getSavePath(url), dir / name);
+    EXPECT_EQ(QXUpdateDataManager::getTempPath(url), dir / (std::string(name) + ".tmp"));
+  }
 }
 
 TEST(PackageInfo, LandsInTheCategoryDatabase) {
