@@ -1,6 +1,9 @@
 #include "hosts/linux/plist_settings_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -17,6 +20,25 @@ Stamp stampOf(const std::filesystem::path& file) {
   if (::stat(file.c_str(), &info) != 0) return {};
   return {info.st_ino, static_cast<std::uintmax_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
+
+// Holds an exclusive lock on "<file>.lock" while it lives, so that the read-modify-write of one
+// process does not interleave with another's. Without the lock file (a read-only directory, say)
+// the write goes ahead unguarded.
+class ProcessLock {
+ public:
+  explicit ProcessLock(const std::filesystem::path& file)
+      : fd_(::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~ProcessLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  ProcessLock(const ProcessLock&) = delete;
+  ProcessLock& operator=(const ProcessLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -44,6 +66,7 @@ Value PlistSettingsStore::get(std::string_view key) const {
 
 void PlistSettingsStore::set(std::string_view key, Value value) {
   std::lock_guard lock(mutex_);
+  ProcessLock processLock(file_);
   refreshLocked();
   values_.set(key, std::move(value));
   writeLocked();
@@ -51,6 +74,7 @@ void PlistSettingsStore::set(std::string_view key, Value value) {
 
 void PlistSettingsStore::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
+  ProcessLock processLock(file_);
   refreshLocked();
   if (values_.erase(key)) writeLocked();
 }

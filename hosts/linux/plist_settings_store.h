@@ -2,8 +2,9 @@
 // The settings store as a property list file (under Library/Preferences). Every write rewrites
 // the file atomically and durably; a read re-reads the file when another process replaced it
 // since the last read (the file's identity, size and time are compared). Thread-safe: one mutex
-// guards the cached map and serialises writes within the process. Writers in two processes at
-// once may lose one another's updates; readers always see a whole file.
+// guards the cached map and serialises writes within the process; an advisory lock on
+// "<file>.lock" serialises each read-modify-write with those of other processes, so concurrent
+// writers lose none of each other's keys. Readers take no lock: they always see a whole file.
 
 #include <filesystem>
 #include <mutex>

@@ -1,6 +1,8 @@
 #include "hosts/linux/plist_settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/property_list.h"
 #include "support/kill_during_writes.h"
@@ -49,6 +51,33 @@ TEST(SettingsStore, KilledWriterLeavesOldOrNewStore) {
   EXPECT_GE(n, 20);
   // Each write replaced the whole file: the padding is the one of write n or of write n + 1.
   EXPECT_TRUE(pad == padding + std::to_string(n) || pad == padding + std::to_string(n + 1)) << n;
+}
+
+// Two processes writing different keys at the same time: each write re-reads the file under the
+// cross-process lock, so no key of the other writer is lost.
+TEST(SettingsStore, ConcurrentWritersInTwoProcessesKeepEveryKey) {
+  test::TempDir dir;
+  auto file = dir / "prefs.plist";
+  constexpr int kKeys = 40;
+  std::vector<pid_t> children;
+  for (const char* prefix : {"a", "b"}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PlistSettingsStore store(file);
+      for (int i = 0; i < kKeys; ++i) store.set(prefix + std::to_string(i), i);
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  PlistSettingsStore store(file);
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < kKeys; ++i) EXPECT_EQ(store.get(prefix + std::to_string(i)), Value(i)) << prefix << i;
 }
 
 }  // namespace
