@@ -63,6 +63,7 @@ void QXDownloadEngine::requestHeaders(const qx::HttpRequestPtr& request) {
 }
 
 void QXDownloadEngine::requestData(const qx::HttpRequestPtr& request, std::int64_t length) {
+  if (!isSuccess(request->responseStatusCode())) return;  // an error page's bytes are no progress
   step(
       request, [length](QXDownloadRecord& record) { qx::receiveBytes(record, static_cast<std::uint64_t>(length), now()); },
       &QXDownloadDelegate::fetchReceiveData);

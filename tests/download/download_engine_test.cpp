@@ -118,6 +118,7 @@ TEST_F(DownloadEngineTest, AnErrorAnswerIsAFailureNotAPackage) {
   EXPECT_EQ(events_->count("failed"), 1u);
   EXPECT_EQ(events_->count("complete"), 0u);
   EXPECT_EQ(record->contentLenth, 10u) << "an error page is no package length";
+  EXPECT_EQ(record->tempLenth, 0u);
   EXPECT_TRUE(engine().isInDownloadQueueWithGameID(record->gameID.get()));
 }
 
