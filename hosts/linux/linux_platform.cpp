@@ -5,6 +5,7 @@
 
 #include "core/property_list.h"
 #include "core/run_loop.h"
+#include "hosts/linux/header_image_decoder.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_device.h"
 #include "hosts/linux/linux_reachability.h"
@@ -80,6 +81,7 @@ Platform makeLinuxPlatform(HostOptions options) {
                            .launchCommand = firstSet(options.launchCommand, env("KESTRIX_LAUNCH_COMMAND"), std::string())});
   p.installer = device;
   p.launcher = device;
+  p.images = std::make_shared<HeaderImageDecoder>();
   return p;
 }
 

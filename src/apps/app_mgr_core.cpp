@@ -1,44 +1,68 @@
 #include "apps/app_mgr_core.h"
 
+#include "apps/app_browser_engine.h"
 #include "apps/app_wrap_engine.h"
 #include "apps/download_engine.h"
+#include "apps/install_pkg_engine.h"
 #include "apps/update_engine.h"
+#include "core/dispatch_queue.h"
 
 QXAppMgrCore& QXAppMgrCore::sharedInstance() {
   static QXAppMgrCore* instance = new QXAppMgrCore();  // never destroyed
   return *instance;
 }
 
-// The engines are obtained in the order registry, download, install, update, classification;
-// the registry and install engines do not exist yet.
+// The engines are obtained in the order registry, download, install, update, classification.
 QXAppMgrCore::QXAppMgrCore()
-    : downloadEngine_(QXDownloadEngine::downloadEngine()),
+    : appBrowserEngine_(QXAppBrowserEngine::appBrowserEngine()),
+      downloadEngine_(QXDownloadEngine::downloadEngine()),
+      installPkgEngine_(QXInstallPkgEngine::installPkgEngine()),
       updateEngine_(QXUpdateEngine::updateEngine()),
       appWrapEngine_(QXAppWrapEngine::sharedInstance()) {
+  appBrowserEngine_.setDelegate(this);
   downloadEngine_.setDelegate(this);
+  installPkgEngine_.setDelegate(this);
   updateEngine_.setDelegate(this);
 }
 
 QXDownloadEngine& QXAppMgrCore::downloadEngine() { return sharedInstance().downloadEngine_; }
-
+QXAppBrowserEngine& QXAppMgrCore::appBrowserEngine() { return sharedInstance().appBrowserEngine_; }
+QXInstallPkgEngine& QXAppMgrCore::installPkgEngine() { return sharedInstance().installPkgEngine_; }
+QXUpdateEngine& QXAppMgrCore::updateEngine() { return sharedInstance().updateEngine_; }
 std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() { return sharedInstance().appWrapEngine_; }
 
-QXUpdateEngine& QXAppMgrCore::updateEngine() { return sharedInstance().updateEngine_; }
-
-void QXAppMgrCore::fetchComplete(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
-  if (auto identifier = record ? record->identifier.get() : std::nullopt) updateEngine_.finishDownloadWithIdentifier(*identifier);
+void QXAppMgrCore::start() {
+  downloadEngine_.loadDownloadingCfgAysn();
+  appBrowserEngine_.reloadAllAppsAsyn();
 }
 
 void QXAppMgrCore::fetchStart(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
   if (auto identifier = record ? record->identifier.get() : std::nullopt) appWrapEngine_->prepareWrap(*identifier);
 }
 
-void QXAppMgrCore::start() { downloadEngine_.loadDownloadingCfgAysn(); }
+void QXAppMgrCore::fetchComplete(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
+  if (!record) return;
+  if (auto identifier = record->identifier.get()) updateEngine_.finishDownloadWithIdentifier(*identifier);
+  qx::globalQueue(qx::QueuePriority::Default).async([this, record] {
+    installPkgEngine_.addPkgRecord(record);
+    installPkgEngine_.installInQueue(record, true);
+  });
+}
+
+void QXAppMgrCore::installComplete(const QXDownloadRecordPtr&) { appBrowserEngine_.reloadAllAppsAsyn(); }
+
+void QXAppMgrCore::unInstallComplete(const std::string& identifier) { appBrowserEngine_.removeApp(identifier); }
 
 void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& observer, int engineTypes) {
   if (hasType(QXEngineTypeDownload, engineTypes))
     if (auto download = std::dynamic_pointer_cast<QXDownloadDelegate>(observer))
       downloadEngine_.registerDelegate(std::move(download));
+  if (hasType(QXEngineTypeInstall, engineTypes))
+    if (auto install = std::dynamic_pointer_cast<QXInstallDelegate>(observer))
+      installPkgEngine_.registerDelegate(std::move(install));
+  if (hasType(QXEngineTypeAppBrowser, engineTypes))
+    if (auto browser = std::dynamic_pointer_cast<QXAppBrowserDelegate>(observer))
+      appBrowserEngine_.registerDelegate(std::move(browser));
   if (hasType(QXEngineTypeUpdate, engineTypes))
     if (auto update = std::dynamic_pointer_cast<QXUpdateDelegate>(observer))
       updateEngine_.registerDelegate(std::move(update));
@@ -46,9 +70,11 @@ void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& o
 
 void QXAppMgrCore::removeDelegate(const qx::EngineObserver* observer, int engineTypes) {
   if (hasType(QXEngineTypeDownload, engineTypes))
-    if (auto download = dynamic_cast<const QXDownloadDelegate*>(observer))
-      downloadEngine_.removeDelegate(download);
+    if (auto download = dynamic_cast<const QXDownloadDelegate*>(observer)) downloadEngine_.removeDelegate(download);
+  if (hasType(QXEngineTypeInstall, engineTypes))
+    if (auto install = dynamic_cast<const QXInstallDelegate*>(observer)) installPkgEngine_.removeDelegate(install);
+  if (hasType(QXEngineTypeAppBrowser, engineTypes))
+    if (auto browser = dynamic_cast<const QXAppBrowserDelegate*>(observer)) appBrowserEngine_.removeDelegate(browser);
   if (hasType(QXEngineTypeUpdate, engineTypes))
-    if (auto update = dynamic_cast<const QXUpdateDelegate*>(observer))
-      updateEngine_.removeDelegate(update);
+    if (auto update = dynamic_cast<const QXUpdateDelegate*>(observer)) updateEngine_.removeDelegate(update);
 }

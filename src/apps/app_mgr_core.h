@@ -5,16 +5,22 @@
 // accessors.
 //
 // Threads: events reach the core on the reporting engine's thread (download events on the main
-// queue). The core keeps no state of its own besides the engines, so it needs no lock.
+// queue, install events on the installing thread, registry events on the reload thread). The
+// core keeps no state of its own besides the engines, so it needs no lock.
 
 #include <memory>
+#include <string>
 
+#include "apps/app_browser_delegate.h"
 #include "apps/download_delegate.h"
 #include "apps/engine_base.h"
+#include "apps/install_delegate.h"
 #include "apps/update_delegate.h"
 
+class QXAppBrowserEngine;
 class QXAppWrapEngine;
 class QXDownloadEngine;
+class QXInstallPkgEngine;
 class QXUpdateEngine;
 
 // Engine type bits: which engines an observer registers with.
@@ -25,18 +31,22 @@ enum QXEngineType : int {
   QXEngineTypeUpdate = 8,
 };
 
-class QXAppMgrCore final : public QXDownloadDelegate, public QXUpdateDelegate {
+class QXAppMgrCore final : public QXDownloadDelegate,
+                           public QXInstallDelegate,
+                           public QXAppBrowserDelegate,
+                           public QXUpdateDelegate {
  public:
   // Created on first use (thread-safe), never destroyed.
   static QXAppMgrCore& sharedInstance();
 
   static QXDownloadEngine& downloadEngine();
+  static QXAppBrowserEngine& appBrowserEngine();
+  static QXInstallPkgEngine& installPkgEngine();
   static QXUpdateEngine& updateEngine();
   static std::shared_ptr<QXAppWrapEngine> appWrapEngine();
-  // The registry and install engines join here when they exist.
 
-  // Loads the download queue file (restored downloads come back paused). Called at every
-  // activation; records already in the list are not added twice.
+  // Loads the download queue file (restored downloads come back paused) and reloads the
+  // registry. Called at every activation; records already in the list are not added twice.
   void start();
 
   // Registers the observer with every engine whose bit is set and whose observer interface it
@@ -48,19 +58,23 @@ class QXAppMgrCore final : public QXDownloadDelegate, public QXUpdateDelegate {
   // A download that starts clears the identifier's not-found classification entry, so the game
   // is looked up again once installed.
   void fetchStart(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
-  // A finished download ends the upgrade offer of its application.
+  // A finished download ends the upgrade offer of its application, then goes into the package
+  // list and the install queue on the default global queue (the installation runs there, off
+  // the main queue).
   void fetchComplete(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
+  // An installation reloads the registry; an accepted removal drops the identifier from it.
+  void installComplete(const QXDownloadRecordPtr& record) override;
+  void unInstallComplete(const std::string& identifier) override;
 
-  // Reactions that join with the engines they drive (not all of them exist yet):
-  // - fetchComplete, after the update engine: on the default global queue install engine
-  //   addPkgRecord(record) and installInQueue(record, true);
-  // - installComplete: registry reloadAllAppsAsyn; unInstallComplete: registry removeApp;
+  // Reactions that join when they are connected:
   // - registry didReloadApp / finishRloadApps: classification reloadAppCate / reloadHasTypes.
 
  private:
   QXAppMgrCore();
 
+  QXAppBrowserEngine& appBrowserEngine_;
   QXDownloadEngine& downloadEngine_;
+  QXInstallPkgEngine& installPkgEngine_;
   QXUpdateEngine& updateEngine_;
   std::shared_ptr<QXAppWrapEngine> appWrapEngine_;
 };

@@ -1,8 +1,12 @@
 #include "core/lifecycle_hooks.h"
 
+#include "apps/app_browser_engine.h"
+#include "apps/app_file_size_manager.h"
+#include "apps/app_history_manager.h"
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
 #include "apps/download_notices.h"
+#include "apps/install_notices.h"
 #include "core/zanbo_util.h"
 #include "net/data_valid_cache.h"
 #include "net/http/http_request.h"
@@ -31,12 +35,22 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.setDefaultUserAgent = [](const std::string& agent) { HttpRequest::setDefaultUserAgentString(agent); };
   hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
   hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
-  hooks.attachGlobalNotifier = [] { attachNotifierToDownloads(); };
-  hooks.detachGlobalNotifier = [] { detachNotifierFromDownloads(); };
+  hooks.attachGlobalNotifier = [] {
+    attachNotifierToDownloads();
+    attachInstallNotices();
+  };
+  hooks.detachGlobalNotifier = [] {
+    detachNotifierFromDownloads();
+    detachInstallNotices();
+  };
+  hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
+  hooks.canOpenApp = [](const std::string& identifier) {
+    return QXAppMgrCore::appBrowserEngine().isCanOpenApp(identifier);
+  };
+  hooks.openApp = [](const std::string& identifier) { return QXAppMgrCore::appBrowserEngine().openApp(identifier); };
+  hooks.addPlayedApp = [](const std::string& identifier) { QXAppHistoryManager::sharedInstance().addApp(identifier); };
   // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), saveAppSizes (installed-application registry),
-  // flushImageMemory (image cache), the install engine's part of attach/detachGlobalNotifier,
-  // canOpenApp/openApp (registry), addPlayedApp (recently played history).
+  // pushMainScreen (main window), flushImageMemory (image cache).
   return hooks;
 }
 

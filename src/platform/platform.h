@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/device.h"
+#include "platform/images.h"
 #include "platform/installation_service.h"
 #include "platform/main_queue.h"
 #include "platform/notices.h"
@@ -35,6 +36,7 @@ struct Platform {
   std::shared_ptr<Notices> notices;
   std::shared_ptr<InstallationService> installer;
   std::shared_ptr<AppLauncher> launcher;
+  std::shared_ptr<ImageDecoder> images;
 };
 
 // Installed by the host at start-up (and by each test), before any core service is used.

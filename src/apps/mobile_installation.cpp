@@ -1,0 +1,50 @@
+#include "apps/mobile_installation.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/log.h"
+#include "core/sandbox.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+qx::InstallationService* service() {
+  if (!qx::hasPlatform()) return nullptr;
+  qx::InstallationService* installer = qx::platform().installer.get();
+  return installer && installer->available() ? installer : nullptr;
+}
+
+}  // namespace
+
+std::vector<qx::Value> QXMobileInstallation::browse() {
+  auto* installer = service();
+  return installer ? installer->browse() : std::vector<qx::Value>{};
+}
+
+int QXMobileInstallation::install(const std::string& packagePath) {
+  auto* installer = service();
+  return installer ? installer->install(packagePath) : -1;
+}
+
+int QXMobileInstallation::copyToInstall(const std::string& packagePath) {
+  auto* installer = service();
+  if (!installer) return -1;
+  const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) / ("Install_" + fs::path(packagePath).filename().string());
+  std::error_code error;
+  fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
+  int result = -1;
+  if (error)
+    qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " + error.message());
+  else
+    result = installer->install(copy.string());
+  fs::remove(copy, error);
+  return result;
+}
+
+int QXMobileInstallation::unInstall(const std::string& bundleIdentifier) {
+  auto* installer = service();
+  return installer ? installer->uninstall(bundleIdentifier) : -1;
+}
