@@ -44,5 +44,6 @@ const CommandList& commands();
 void registerStatusCommands(CommandList& list);
 void registerGamesCommands(CommandList& list);
 void registerDownloadCommands(CommandList& list);
+void registerInstallCommands(CommandList& list);
 
 }  // namespace qx::cli

@@ -130,7 +130,7 @@ TEST(ZanboUtil, OpeningAnAppReportsEachOutcome) {
   std::vector<std::string> played;
   std::vector<bool> results;
   auto record = [&](bool opened) { results.push_back(opened); };
-  QXZanboUtil::openApp("com.a", record);  // no registry: nothing can be opened
+  QXZanboUtil::openApp("com.a", record);  // not installed: opening is tried and fails
   hooks.canOpenApp = [](const std::string& id) { return id != "com.closed"; };
   hooks.openApp = [](const std::string& id) { return id == "com.good"; };
   hooks.addPlayedApp = [&](const std::string& id) { played.push_back(id); };
@@ -141,7 +141,7 @@ TEST(ZanboUtil, OpeningAnAppReportsEachOutcome) {
   EXPECT_EQ(played, std::vector<std::string>{"com.good"});
   ASSERT_TRUE(sandbox.runUntil([&] { return sandbox.notices().records().size() == 3; }));
   EXPECT_EQ(sandbox.notices().texts(linux_host::NoticeRecord::Kind::StatusBar),
-            (std::vector<std::string>{"不能打开此应用", "不能打开此应用", "打开应用失败！"}));
+            (std::vector<std::string>{"打开应用失败！", "不能打开此应用", "打开应用失败！"}));
 }
 
 TEST(StringTable, ParsesQuotedPairsSkippingCommentsAndBrokenLines) {
