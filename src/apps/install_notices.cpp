@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "apps/app_mgr_core.h"
+#include "apps/install_pkg_engine.h"
 #include "core/global_notifier.h"
 
 namespace qx {
@@ -10,7 +11,10 @@ namespace {
 
 class InstallNotices final : public QXInstallDelegate {
  public:
+  // Only an installation the device accepted is announced: a refused package must not read as
+  // installed.
   void installComplete(const QXDownloadRecordPtr& record) override {
+    if (QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(record->gameID.get()) != 0) return;
     QXGlobalNotifier::sharedGlobalNotifier()->installComplete(record->displayName.get().value_or(""),
                                                               record->serverGameID.get().value_or(""));
   }

@@ -1,6 +1,7 @@
 #pragma once
-// Connects the global notifier to the install engine: each finished installation shows
-// "<name> 安装完成" and logs its install-success record (QXGlobalNotifier::installComplete).
+// Connects the global notifier to the install engine: each installation the device accepted
+// shows "<name> 安装完成" and logs its install-success record (QXGlobalNotifier::installComplete);
+// a refused one shows nothing.
 // Attach and detach are called under the notifier's class lock (its start and stop).
 
 namespace qx {

@@ -1,0 +1,40 @@
+// What the app manager core does with install events: reload the registry after an installation,
+// drop a removed application, and announce accepted installations only.
+#include "apps/app_browser_engine.h"
+#include "apps/app_mgr_core.h"
+#include "apps/install_pkg_engine.h"
+#include "core/global_notifier.h"
+#include "install_fixture.h"
+
+namespace qx::test {
+namespace {
+
+using Kind = linux_host::NoticeRecord::Kind;
+
+class CoreReactionsTest : public InstallTest {
+ protected:
+  void SetUp() override { QXAppMgrCore::sharedInstance().registerDelegate(log_, QXEngineTypeInstall | QXEngineTypeAppBrowser); }
+  QXInstallPkgEngine& engine() { return QXAppMgrCore::installPkgEngine(); }
+  QXAppBrowserEngine& registry() { return QXAppMgrCore::appBrowserEngine(); }
+};
+
+TEST_F(CoreReactionsTest, InstallationReloadsTheRegistryAndRemovalDropsTheApplication) {
+  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.core"}), true);
+  ASSERT_TRUE(log_->waitFor([&] { return registry().isInstalled("com.example.core") && !registry().isLoading(); }));
+  EXPECT_GE(log_->count("finish"), 1u);
+
+  engine().unInstallInQueue("com.example.core");
+  EXPECT_FALSE(registry().isInstalled("com.example.core")) << "dropped at once, without a reload";
+}
+
+TEST_F(CoreReactionsTest, OnlyAcceptedInstallationsAreAnnounced) {
+  QXGlobalNotifier::startNotifier();
+  engine().installInQueue(recordFor("com.example.bad", "1.0", package(IpaBuilder().file("x", "y"), "bad.ipa")), true);
+  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.good"}), true);
+  auto statusBar = [&] { return sandbox_.notices().texts(Kind::StatusBar); };
+  ASSERT_TRUE(sandbox_.runUntil([&] { return !statusBar().empty(); }));
+  EXPECT_EQ(statusBar(), (std::vector<std::string>{"Game com.example.good 安装完成"}));
+}
+
+}  // namespace
+}  // namespace qx::test
