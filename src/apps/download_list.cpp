@@ -86,16 +86,14 @@ void DownloadList::writeIgnoringBatch() {
 }
 
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
+  // Read under the lock too: a record removed between the read and the appending would come back.
+  std::lock_guard guard(mutex_);
   auto stored = readStoredValue(file_);
   bool unreadable = !stored || !(stored->isNull() || stored->isArray());
-  if (unreadable || !allCurrent(stored->array())) {
-    std::lock_guard guard(mutex_);
-    keepUnreadableFile_ = true;
-  }
+  if (unreadable || !allCurrent(stored->array())) keepUnreadableFile_ = true;
   if (unreadable || stored->isNull()) return std::nullopt;
 
   std::vector<QXDownloadRecordPtr> loaded;
-  std::lock_guard guard(mutex_);
   for (const Value& item : stored->array()) {
     auto record = QXDownloadRecord::decode(item.map());
     loaded.push_back(record);
