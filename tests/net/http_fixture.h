@@ -36,7 +36,10 @@ class Recorder : public HttpQueueDelegate, public HttpProgressDelegate {
     dataBytes += length;
     if (events.empty() || events.back() != "data") note("data");
   }
-  void requestFinished(const HttpRequestPtr&) override { note("finished"), ++ended; }
+  void requestFinished(const HttpRequestPtr&) override {
+    note("finished");
+    ++ended;
+  }
   void requestFailed(const HttpRequestPtr& r) override {
     note("failed: " + (r->error() ? r->error()->description : std::string("?")));
     ++ended;
