@@ -65,8 +65,6 @@ HttpTransfer::Next HttpTransfer::begin() {
     body_ = std::move(*compressed);
   }
   retriesLeft_ = std::max(0, config_.retries);
-  easy_.reset(curl_easy_init());
-  if (!easy_) return fail({HttpErrorCode::UnableToStartConnection, http_text::kUnableToStart});
   return attempt();
 }
 
@@ -89,6 +87,10 @@ void HttpTransfer::resetAttempt() {
 
 HttpTransfer::Next HttpTransfer::attempt() {
   resetAttempt();
+  // A fresh handle per attempt: libcurl keeps per-handle lists (the cookie files) that a reset
+  // would leak; connections stay in the multi handle's cache either way.
+  easy_.reset(curl_easy_init());
+  if (!easy_) return fail({HttpErrorCode::UnableToStartConnection, http_text::kUnableToStart});
   configureEasy();
   touch();
   return Next::Run;
@@ -125,7 +127,6 @@ CurlList HttpTransfer::buildHeaders() {
 
 void HttpTransfer::configureEasy() {
   CURL* e = easy_.get();
-  curl_easy_reset(e);
   headerList_ = buildHeaders();
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
