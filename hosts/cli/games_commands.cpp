@@ -4,22 +4,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <map>
 #include <ostream>
 #include <vector>
 
+#include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
 #include "apps/app_wrap_engine.h"
 #include "apps/download_engine.h"
+#include "apps/game_groups.h"
 #include "apps/update_engine.h"
 #include "apps/update_ignore_manager.h"
 #include "core/dispatch_queue.h"
-#include "core/zanbo_util.h"
 #include "hosts/cli/command.h"
-#include "net/http/http_request.h"
-#include "net/http/http_request_queue.h"
-#include "platform/platform.h"
+#include "hosts/cli/install_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -44,20 +41,24 @@ std::vector<QXDownloadRecordPtr> offers(Context& context) {
                                                         [] { return QXUpdateEngine::updateEngine().loadUpdateList(); });
 }
 
-std::string flagNames(std::uint32_t flags) {
+std::string flagNames(const QXAppRecordWrap& game) {
   std::string names;
-  const std::pair<std::uint32_t, const char*> bits[] = {{1, "forum"}, {2, "strategy"}, {4, "detail"}};
+  const std::pair<std::uint32_t, const char*> bits[] = {
+      {QXAppRecordWrap::kHasForum, "forum"}, {QXAppRecordWrap::kHasStrategy, "strategy"}, {QXAppRecordWrap::kHasDetail, "detail"}};
   for (const auto& [bit, name] : bits) {
-    if (flags & bit) names += (names.empty() ? "" : ",") + std::string(name);
+    if (game.hasFlag(bit)) names += (names.empty() ? "" : ",") + std::string(name);
   }
   return names.empty() ? "-" : names;
 }
 
-std::string nameOf(const Value& info) {
-  for (const char* key : {"CFBundleDisplayName", "CFBundleName", "CFBundleExecutable"}) {
-    if (!info[key].asString().empty()) return info[key].asString();
-  }
-  return "unknown";
+// Reloads the registry, which makes the core classify every application and then ask the portal
+// for the flags of the games found; returns once those flags are settled.
+bool classifyInstalled(Context& context) {
+  auto engine = QXAppMgrCore::appWrapEngine();
+  const std::uint64_t settled = engine->flagPassesSettled();
+  if (!reloadRegistry(context)) return false;
+  return context.loop.runUntil(
+      [&] { return engine->flagPassesSettled() > settled || engine->getGameIDs().empty(); }, 60s);
 }
 
 ExitCode games(Context& context) {
@@ -66,30 +67,19 @@ ExitCode games(Context& context) {
     context.err << "kestrix games: takes no arguments but --all\n";
     return kUsage;
   }
-  auto engine = QXAppMgrCore::appWrapEngine();
-  std::vector<Value> installed;
-  if (auto installer = platform().installer) installed = installer->browse();
-  std::erase_if(installed, [](const Value& info) { return QXZanboUtil::isSelfApp(info["CFBundleIdentifier"].asString()); });
-  inBackground<bool>(context, [&] {
-    for (const Value& info : installed) engine->reloadAppCate(info["CFBundleIdentifier"].asString());
-    QXAppWrapEngine::reloadAppTypes();
-    return true;
-  });
-  context.loop.runUntil([] { return HttpRequest::sharedQueue()->requestsCount() == 0; }, 30s);
-
-  // Groups by category id (numeric order), games by identifier, so the listing is stable.
-  std::map<std::int64_t, std::pair<std::string, std::map<std::string, std::string>>> groups;
-  for (const Value& info : installed) {
-    auto record = engine->getCateRecord(info["CFBundleIdentifier"].asString());
-    if (!record || record->cateID.empty()) continue;
-    auto& group = groups[together ? -1 : std::atoll(record->cateID.c_str())];
-    group.first = together ? "全部游戏" : record->cateName;
-    group.second[record->identifier] = nameOf(info) + "  " + info["CFBundleShortVersionString"].asString() + "  " +
-                                       flagNames(engine->getHasTypesWithGameID(record->appID).value_or(0));
+  if (!classifyInstalled(context)) {
+    context.err << "kestrix games: the device or the portal did not answer in time\n";
+    return kFailure;
   }
-  for (const auto& [id, group] : groups) {
-    context.out << group.first << "\n";
-    for (const auto& [identifier, line] : group.second) context.out << "  " << identifier << "  " << line << "\n";
+  const auto groups =
+      loadAllAppList(QXAppMgrCore::appBrowserEngine().getAppsList(), *QXAppMgrCore::appWrapEngine(), !together);
+  for (const auto& group : groups) {
+    context.out << group->cateName() << "\n";
+    for (const auto& game : group->getSortListWithCreateDate()) {
+      const QXAppRecord& app = *game->appRecord;
+      context.out << "  " << game->identifier().value_or("") << "  " << app.appName.value_or("") << "  "
+                  << app.versionString.value_or("") << "  " << flagNames(*game) << "\n";
+    }
   }
   return kSuccess;
 }
@@ -157,9 +147,10 @@ ExitCode upgrade(Context& context) {
 
 void registerGamesCommands(CommandList& list) {
   list.push_back({"games", "[--all]", "list the installed games by category, with their portal pages",
-                  "Classifies the installed applications through the category database, the cache and the\n"
-                  "portal, and prints the games grouped by category (--all: one group) with the pages the\n"
-                  "portal has for each (forum, strategy, detail).",
+                  "Reloads the installed applications, classifies them through the category database, the\n"
+                  "cache and the portal, and prints the games grouped by category (--all: one group\n"
+                  "\"全部游戏\"), newest first, with the pages the portal has for each (forum, strategy,\n"
+                  "detail).",
                   true, games});
   list.push_back({"updates", "", "list the upgrades the portal offers for installed applications",
                   "Asks the portal at most once in 20 minutes; ignored upgrades are marked.", true, updates});

@@ -53,6 +53,15 @@ void QXAppMgrCore::installComplete(const QXDownloadRecordPtr&) { appBrowserEngin
 
 void QXAppMgrCore::unInstallComplete(const std::string& identifier) { appBrowserEngine_.removeApp(identifier); }
 
+void QXAppMgrCore::didReloadApp(const std::string& identifier, const qx::Value&) {
+  appWrapEngine_->reloadAppCate(identifier);
+}
+
+void QXAppMgrCore::finishRloadApps() {
+  auto gameIDs = appWrapEngine_->getGameIDs();
+  if (!gameIDs.empty()) appWrapEngine_->reloadHasTypes(gameIDs);
+}
+
 void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& observer, int engineTypes) {
   if (hasType(QXEngineTypeDownload, engineTypes))
     if (auto download = std::dynamic_pointer_cast<QXDownloadDelegate>(observer))

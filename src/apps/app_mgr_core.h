@@ -66,8 +66,10 @@ class QXAppMgrCore final : public QXDownloadDelegate,
   void installComplete(const QXDownloadRecordPtr& record) override;
   void unInstallComplete(const std::string& identifier) override;
 
-  // Reactions that join when they are connected:
-  // - registry didReloadApp / finishRloadApps: classification reloadAppCate / reloadHasTypes.
+  // Each application a registry reload found is classified (on the reload thread); when the
+  // reload finished, the portal is asked for the feature flags of the games found.
+  void didReloadApp(const std::string& identifier, const qx::Value& info) override;
+  void finishRloadApps() override;
 
  private:
   QXAppMgrCore();

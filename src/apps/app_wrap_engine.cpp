@@ -121,7 +121,10 @@ void QXAppWrapEngine::reloadHasTypes(const std::vector<std::string>& gameIDs) {
       missing.push_back(id);
     }
   }
-  if (!missing.empty()) requestFlags(missing);
+  if (missing.empty())
+    ++flagPassesSettled_;
+  else
+    requestFlags(missing);
 }
 
 void QXAppWrapEngine::reloadAppTypes() {
@@ -146,8 +149,16 @@ void QXAppWrapEngine::requestFlags(const std::vector<std::string>& gameIDs) {
 void QXAppWrapEngine::requestFinished(const qx::HttpRequestPtr& request) {
   if (request->tag() != kFlagsRequestTag) return;
   auto answer = qx::parseJson(request->responseString());
-  if (!answer || !answer->isMap() || answer->map().empty()) return;
-  for (const auto& [gameID, flags] : answer->map()) {
+  if (answer && answer->isMap()) storeFlags(answer->map());
+  ++flagPassesSettled_;
+}
+
+void QXAppWrapEngine::requestFailed(const qx::HttpRequestPtr& request) {
+  if (request->tag() == kFlagsRequestTag) ++flagPassesSettled_;
+}
+
+void QXAppWrapEngine::storeFlags(const qx::Map& answer) {
+  for (const auto& [gameID, flags] : answer) {
     {
       std::lock_guard lock(mutex_);
       flags_[gameID] = flags;

@@ -8,6 +8,7 @@
 // screens read on the main thread. mutex_ guards the two maps; the cache and the database have
 // locks of their own.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,10 @@ class QXAppWrapEngine : public qx::HttpRequestDelegate, public std::enable_share
   static void reloadAppTypes();
   // Bits: 1 forum, 2 strategy articles, 4 detail page.
   std::optional<std::uint32_t> getHasTypesWithGameID(const std::string& gameID) const;
+  // How many reloadHasTypes calls have settled: at once when nothing had to be asked, else when
+  // the portal's answer was handled or the request failed. Lets a caller wait for the flags of
+  // the games a registry reload found.
+  std::uint64_t flagPassesSettled() const { return flagPassesSettled_.load(); }
 
   void cacheCateFound(const std::string& identifier, const QXCateRecord& record);
   void cacheCateNotFound(const std::string& identifier);
@@ -63,6 +68,7 @@ class QXAppWrapEngine : public qx::HttpRequestDelegate, public std::enable_share
   static std::string keyForFlagWithGameID(std::string_view gameID);
 
   void requestFinished(const qx::HttpRequestPtr& request) override;
+  void requestFailed(const qx::HttpRequestPtr& request) override;
 
  private:
   struct Key {};
@@ -72,9 +78,13 @@ class QXAppWrapEngine : public qx::HttpRequestDelegate, public std::enable_share
 
  private:
   void requestFlags(const std::vector<std::string>& gameIDs);
+  // Puts each game id's flags into the map at once and into the cache on the shared background
+  // task queue.
+  void storeFlags(const qx::Map& answer);
 
   mutable std::mutex mutex_;  // guards cates_ and flags_
   std::map<std::string, QXCateRecord> cates_;
   std::map<std::string, qx::Value> flags_;
   QXDataValidCache cache_{"AppsInfo"};
+  std::atomic<std::uint64_t> flagPassesSettled_{0};
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "apps/cate_record_dao.h"
+#include "apps/mobile_installation.h"
 #include "core/dispatch_queue.h"
 #include "core/value_json.h"
 #include "core/zanbo_util.h"
@@ -29,12 +30,11 @@ std::optional<std::string> nonEmpty(const qx::Value& value) {
   return text;
 }
 
-// The user applications as the installation service lists them, by bundle identifier.
+// The user applications as the installation service lists them (not the registry's copy, which
+// may be older), by bundle identifier.
 std::map<std::string, qx::Value> browseInstalled() {
   std::map<std::string, qx::Value> apps;
-  auto installer = qx::platform().installer;
-  if (!installer || !installer->available()) return apps;
-  for (qx::Value& info : installer->browse()) {
+  for (qx::Value& info : QXMobileInstallation::browse()) {
     std::string identifier = info["CFBundleIdentifier"].asString();
     if (!identifier.empty()) apps.emplace(std::move(identifier), std::move(info));
   }
