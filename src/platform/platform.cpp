@@ -5,9 +5,11 @@
 
 namespace qx {
 namespace {
+// Never destroyed: engines' background work may still reach the platform while the process
+// exits.
 std::unique_ptr<Platform>& installed() {
-  static std::unique_ptr<Platform> instance;
-  return instance;
+  static auto* instance = new std::unique_ptr<Platform>();
+  return *instance;
 }
 }  // namespace
 
