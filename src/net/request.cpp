@@ -43,6 +43,9 @@ void QXRequest::changeState(State state) {
   if (state == STATE_RECVING) recvTimeStamp_ = now;
   if (isFinal()) doneTimeStamp_ = now;
   tell();
+  // Kept alive only while the request runs: a responder that keeps its request would otherwise
+  // never be freed.
+  if (isFinal()) responder_.reset();
 }
 
 void QXRequest::updateSendProgress() {

@@ -67,7 +67,7 @@ class QXRequest final : public qx::HttpFormRequest {
   std::string description() const;
 
   // Sets the state (nothing when unchanged), stamps its time, then tells the responder and
-  // whenUpdate.
+  // whenUpdate. A final state then lets go of the responder.
   void changeState(State state);
   void updateSendProgress();
   // Nothing once final or for a response from the cache.

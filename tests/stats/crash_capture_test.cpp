@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -45,8 +46,9 @@ void throwFromThread(const char* reason) {
 }
 
 void segfault() {
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 1;
+  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault happen.
+  volatile std::uintptr_t address = 0x10;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 struct CrashCase {
@@ -62,7 +64,7 @@ TEST(CrashCapture, CrashedChildLeavesOneCompleteReport) {
       {"uncaught exception", [] { throwFromThread("disk on fire"); }, SIGABRT, "std::runtime_error", "disk on fire"},
       {"empty reason", [] { throwFromThread(""); }, SIGABRT, "std::runtime_error", ""},
       {"thrown non-exception", [] { std::thread([] { throw 42; }).join(); }, SIGABRT, "int", ""},
-      {"segmentation fault", segfault, SIGSEGV, "SIGSEGV", "Segmentation fault at 0x0000000000000000"},
+      {"segmentation fault", segfault, SIGSEGV, "SIGSEGV", "Segmentation fault at 0x0000000000000010"},
       {"abort", [] { std::abort(); }, SIGABRT, "SIGABRT", "Aborted at "},
       {"floating-point error", [] { std::raise(SIGFPE); }, SIGFPE, "SIGFPE", "Floating-point exception at "},
   };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "core/atomic_file.h"
@@ -13,6 +14,7 @@
 #include "stats/log_collect.h"
 #include "stats/post_log.h"
 #include "stats/portal_sandbox.h"
+#include "support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -103,10 +105,12 @@ TEST(ActivationReportText, CarriesTheDevicePostInformation) {
 }
 
 // Leaves the report of a real crash in the client's crash file.
-void crashChild(void (*crash)()) {
+// Forked before any server or transfer thread exists, so the child cannot inherit a lock that
+// another thread held at the fork.
+void crashChild(const std::filesystem::path& report, void (*crash)()) {
   const pid_t child = ::fork();
   if (child == 0) {
-    installCrashHandlers(QXPostLog::getCrashLogPath(), QXZanboUtil::getDevicePostInfo());
+    installCrashHandlers(report, "imei=&imsi=&model=Linux");
     crash();
     ::_exit(0);
   }
@@ -125,8 +129,11 @@ class CrashReport : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashReport, LeftByACrashedProcessIsUploadedOnceAnsweredAndDeleted) {
   const CrashCase& c = GetParam();
+  test::TempDir crashed;
+  crashChild(crashed / "crash.log", c.crash);
   test::PortalSandbox env;
-  crashChild(c.crash);
+  std::filesystem::create_directories(QXPostLog::getCrashLogPath().parent_path());
+  std::filesystem::rename(crashed / "crash.log", QXPostLog::getCrashLogPath());
   const auto report = readFile(QXPostLog::getCrashLogPath());
   ASSERT_TRUE(report.has_value());
   EXPECT_NE(report->find(std::string("ExceptionName:\n") + c.name + "\n"), std::string::npos);
@@ -156,8 +163,9 @@ void throwUncaught() {
 }
 
 void segfault() {
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 1;
+  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault happen.
+  volatile std::uintptr_t address = 0x10;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashReport,
