@@ -44,6 +44,9 @@ HttpTestServer::HttpTestServer() {
   if (port_ <= 0) throw std::runtime_error("HttpTestServer: cannot bind a loopback port");
   // The socket listens from bind on, so clients may connect before the thread accepts.
   thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only reaches a server whose loop is running: wait for it, or the destructor of a
+  // server that was never used would join a loop that nothing stops.
+  while (!server_.is_running()) std::this_thread::yield();
 }
 
 HttpTestServer::~HttpTestServer() {
