@@ -7,10 +7,12 @@
 
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
+#include "core/global_notifier.h"
 #include "core/value_json.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/download_control.h"
 #include "hosts/cli/download_progress.h"
+#include "hosts/cli/install_wait.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
 
@@ -18,6 +20,18 @@ namespace qx::cli {
 namespace {
 
 QXDownloadEngine& engine() { return QXAppMgrCore::downloadEngine(); }
+
+// Follows the downloads and then, as the core installs each finished package by itself, waits
+// for the installation (status 1 when the device refused the package).
+ExitCode followAndInstall(Context& context, const QXDownloadRecordPtr& record) {
+  QXGlobalNotifier::startNotifier();
+  InstallWaiter installed(*record->gameID.get());
+  const ExitCode downloaded = followDownloads(context, {record});
+  if (downloaded != kSuccess) return downloaded;
+  const ExitCode code = installed.wait(context);
+  if (code == kSuccess) context.out << "installed " << *record->gameID.get() << "\n";
+  return code;
+}
 
 void loadQueue() { engine().loadDownloadingCfg(); }
 
@@ -94,7 +108,7 @@ ExitCode download(Context& context) {
   }
   engine().addWithDownloadRecord(record);
   context.out << "queued " << gameID << " -> " << record->downloadPath.get().value_or("") << "\n";
-  return followDownloads(context, {record});
+  return followAndInstall(context, record);
 }
 
 ExitCode resume(Context& context) {
@@ -106,7 +120,7 @@ ExitCode resume(Context& context) {
     return kFailure;
   }
   engine().resumeWithDownloadRecord(record);
-  return followDownloads(context, {record});
+  return followAndInstall(context, record);
 }
 
 ExitCode listDownloads(Context& context) {
@@ -165,10 +179,11 @@ ExitCode cancel(Context& context) {
 
 void registerDownloadCommands(CommandList& list) {
   list.push_back({"download", "GAME_ID | --url URL --identifier BUNDLE_ID --version VERSION [--name NAME]",
-                  "download a game's package, showing its progress until it is done",
+                  "download a game's package, showing its progress, and install it",
                   "GAME_ID is the portal's game id (its details come from /data/game.json). The package\n"
                   "goes to Documents/download/<gameID>/. Stays in the foreground with a progress line;\n"
-                  "Ctrl-C pauses the download (it stays in the queue file) and exits with 130.",
+                  "Ctrl-C pauses the download (it stays in the queue file) and exits with 130. A finished\n"
+                  "package is installed on the device at once; exits with 1 when the device refuses it.",
                   true, download});
   list.push_back({"downloads", "", "list the download queue: state, bytes, total and speed",
                   "States: queued, downloading, paused, failed. After a restart every download is paused.",
@@ -177,7 +192,8 @@ void registerDownloadCommands(CommandList& list) {
                   "When a kestrix download or resume of this home is running, it is asked to pause.", false,
                   pause});
   list.push_back({"resume", "GAMEID", "resume a download from its partial file, in the foreground",
-                  "Shows the progress like download; Ctrl-C pauses again.", false, resume});
+                  "Shows the progress like download and installs the package; Ctrl-C pauses again.", false,
+                  resume});
   list.push_back({"cancel", "GAMEID", "remove a download from the queue and delete its partial file",
                   "When a kestrix download or resume of this home is running, it is asked to cancel.", false,
                   cancel});
