@@ -21,13 +21,14 @@ namespace {
 
 QXDownloadEngine& engine() { return QXAppMgrCore::downloadEngine(); }
 
-// Follows the downloads and then, as the core installs each finished package by itself, waits
-// for the installation (status 1 when the device refused the package).
+// Follows the download and then, as the core installs a finished package by itself, waits for
+// the installation (status 1 when the device refused the package). A download paused or
+// cancelled meanwhile ends the command without an installation.
 ExitCode followAndInstall(Context& context, const QXDownloadRecordPtr& record) {
   QXGlobalNotifier::startNotifier();
   InstallWaiter installed(*record->gameID.get());
   const ExitCode downloaded = followDownloads(context, {record});
-  if (downloaded != kSuccess) return downloaded;
+  if (downloaded != kSuccess || record->dowloadState != QXDownloadStateFinished) return downloaded;
   const ExitCode code = installed.wait(context);
   if (code == kSuccess) context.out << "installed " << *record->gameID.get() << "\n";
   return code;
