@@ -1,31 +1,10 @@
 #include "data/answer_server.h"
 
-#include <zlib.h>
+#include "portal/gzip_inflate.h"
 
 #include <chrono>
 
 namespace qx::test {
-namespace {
-
-std::string gunzip(const std::string& in) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return {};
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  stream.avail_in = static_cast<uInt>(in.size());
-  std::string out;
-  char buffer[4096];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    rc = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return rc == Z_STREAM_END ? out : std::string();
-}
-
-}  // namespace
 
 AnswerServer::AnswerServer(const std::string& path) {
   server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
@@ -33,8 +12,8 @@ AnswerServer::AnswerServer(const std::string& path) {
     const bool compressed = req.get_header_value("Content-Encoding") == "gzip";
     std::lock_guard lock(mutex_);
     // Some builds of the server library inflate the body themselves.
-    const bool gzipped = req.body.size() > 2 && req.body[0] == '\x1f' && req.body[1] == '\x8b';
-    bodies_.push_back(gzipped ? gunzip(req.body) : req.body);
+    const bool gzipped = portal::looksGzipped(req.body);
+    bodies_.push_back(gzipped ? portal::inflateGzip(req.body).value_or("") : req.body);
     allCompressed_ = allCompressed_ && compressed;
     res.set_content(answer_, "application/json");
   });
