@@ -23,9 +23,9 @@ class DownloadEngineTest : public DownloadTest {
 };
 
 TEST_F(DownloadEngineTest, RunsAtMostThreeTransfersAndDeliversEveryPackageIntact) {
-  portal_.setThrottle(2 << 20);
+  // Slow enough that a loaded machine still starts the third transfer before the first ends.
+  portal_.setThrottle(512 << 10);
   std::vector<QXDownloadRecordPtr> records;
-  // Two games whose URLs end in the same file name keep apart.
   for (size_t i = 0; i < 5; ++i) records.push_back(package(i, 300 << 10));
   // Two games whose URLs end in the same file name keep apart.
   records[0]->url.set(portal_.alias("/alias/a/game.ipa", *records[0]->url.get()));

@@ -31,10 +31,10 @@ TEST(CheckVersion, AcceptedOfferQueuesTheNewClient) {
   EXPECT_EQ(record->contentLenth.load(), 320000u);
 
   ASSERT_TRUE(env.sandbox().notices().answerAlert(false));  // the left button accepts
-  ASSERT_TRUE(env.runUntil([] {
-    return QXAppMgrCore::downloadEngine().isInDownloadQueueWithGameID("com.kestrix.client_1.6");
-  }));
-  EXPECT_TRUE(env.runUntil([&] { return hasText(env, Kind::StatusBar, "Kestrix 添加到下载队列"); }));
+  ASSERT_TRUE(env.runUntil([&] { return hasText(env, Kind::StatusBar, "Kestrix 添加到下载队列"); }));
+  // The package is small and may already have left the queue finished: the portal saw it asked.
+  const std::string packagePath = record->url.get()->substr(env.portal().baseUrl().size());
+  EXPECT_TRUE(env.runUntil([&] { return env.portal().inbox().count(packagePath) > 0; }));
 }
 
 TEST(CheckVersion, AcceptingPrefersTheUpdateEnginesRecord) {
