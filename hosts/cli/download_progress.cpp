@@ -128,7 +128,8 @@ void poll(RunLoop& loop, ForegroundControl& control, const std::shared_ptr<bool>
 
 std::string downloadStateText(const QXDownloadRecord& record) {
   if (record.isExecuting()) return "downloading";
-  if (record.isRequesting()) return "queued";
+  // A record just handed to the engine is shown as queued until its request exists.
+  if (record.isRequesting() || record.dowloadState == QXDownloadStateNew) return "queued";
   if (record.dowloadState == QXDownloadStateFinished) return "finished";
   if (record.isFailed) return "failed";
   return "paused";

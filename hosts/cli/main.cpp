@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/dispatch_queue.h"
 #include "hosts/cli/cli.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +10,9 @@ int main(int argc, char** argv) {
   int code = qx::cli::run(args, std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();
-  // The client's queues never stop (their work may still be pending, like the delayed upgrade
-  // check); leave without running static destructors under their feet.
+  // Work already due on the background queues (a file being written, an installation) ends
+  // first. The queues never stop (delayed work, like the upgrade check, may still be pending), so
+  // leave without running static destructors under their feet.
+  qx::waitForIdleQueues(std::chrono::seconds(10));
   std::_Exit(code);
 }

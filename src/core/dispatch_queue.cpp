@@ -1,14 +1,36 @@
 #include "core/dispatch_queue.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace qx {
+namespace {
+
+// Every live queue, for waitForIdleQueues(). Leaked: queues may outlive static destruction.
+struct QueueRegistry {
+  std::mutex mutex;
+  std::set<DispatchQueue*> queues;
+};
+
+QueueRegistry& registry() {
+  static auto* instance = new QueueRegistry;
+  return *instance;
+}
+
+}  // namespace
 
 DispatchQueue::DispatchQueue(std::string name, int workers) : name_(std::move(name)) {
   for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { work(); });
+  std::lock_guard lock(registry().mutex);
+  registry().queues.insert(this);
 }
 
 DispatchQueue::~DispatchQueue() {
+  {
+    std::lock_guard lock(registry().mutex);
+    registry().queues.erase(this);
+  }
   tasks_.close();
   for (auto& worker : workers_) worker.join();
 }
@@ -26,7 +48,24 @@ bool DispatchQueue::isCurrent() const {
 }
 
 void DispatchQueue::work() {
-  while (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) (*task)();
+  while (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) {
+    (*task)();
+    tasks_.taskDone();
+  }
+}
+
+bool waitForIdleQueues(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::lock_guard lock(registry().mutex);
+  for (;;) {
+    bool wasBusy = false;
+    for (DispatchQueue* queue : registry().queues) {
+      bool alreadyIdle = queue->waitIdle(std::chrono::steady_clock::now());
+      if (!alreadyIdle && !queue->waitIdle(deadline)) return false;
+      wasBusy = wasBusy || !alreadyIdle;
+    }
+    if (!wasBusy) return true;  // a whole pass found every queue idle
+  }
 }
 
 DispatchQueue& globalQueue(QueuePriority priority) {

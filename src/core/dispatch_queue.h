@@ -24,6 +24,8 @@ class DispatchQueue {
   void async(Task task);
   TimerId asyncAfter(std::chrono::milliseconds delay, Task task);
   void cancel(TimerId id) { tasks_.cancel(id); }
+  // Waits until no task runs and none is due, or the deadline passes; returns whether idle.
+  bool waitIdle(std::chrono::steady_clock::time_point deadline) { return tasks_.waitIdle(deadline); }
   // True when called from one of this queue's workers.
   bool isCurrent() const;
   const std::string& name() const { return name_; }
@@ -40,5 +42,10 @@ enum class QueuePriority { High, Default, Low, Background };
 
 // The process-wide global queue of a priority; never destroyed.
 DispatchQueue& globalQueue(QueuePriority priority);
+
+// Waits until every live queue is idle at once (work on one queue may post to another), or the
+// time-out passes; returns whether they were. Called before a process exits, so no worker still
+// runs while static objects are destroyed. Must not be called from a queue's worker.
+bool waitForIdleQueues(std::chrono::milliseconds timeout);
 
 }  // namespace qx

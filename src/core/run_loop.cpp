@@ -16,7 +16,10 @@ void RunLoop::run() {
   owner_ = std::this_thread::get_id();
   quit_ = false;
   while (!quit_) {
-    if (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) (*task)();
+    if (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) {
+      (*task)();
+      tasks_.taskDone();
+    }
   }
 }
 
@@ -26,8 +29,10 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, std::chrono::mill
   while (!condition()) {
     // Wake at least every 10 ms so that conditions changed by other threads are seen.
     auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-    if (auto task = tasks_.popDue(slice)) (*task)();
-    else if (std::chrono::steady_clock::now() >= deadline) return condition();
+    if (auto task = tasks_.popDue(slice)) {
+      (*task)();
+      tasks_.taskDone();
+    } else if (std::chrono::steady_clock::now() >= deadline) return condition();
   }
   return true;
 }

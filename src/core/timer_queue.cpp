@@ -30,6 +30,7 @@ std::optional<Task> TimerQueue::popDue(SteadyTime deadline) {
     if (!tasks_.empty() && tasks_.begin()->first.first <= now) {
       auto node = tasks_.extract(tasks_.begin());
       dueById_.erase(node.key().second);
+      ++inFlight_;
       return std::move(node.mapped());
     }
     if (closed_ || now >= deadline) return std::nullopt;
@@ -37,6 +38,24 @@ std::optional<Task> TimerQueue::popDue(SteadyTime deadline) {
     if (!tasks_.empty()) wakeAt = std::min(wakeAt, tasks_.begin()->first.first);
     changed_.wait_until(lock, wakeAt);
   }
+}
+
+void TimerQueue::taskDone() {
+  std::lock_guard lock(mutex_);
+  --inFlight_;
+  changed_.notify_all();
+}
+
+bool TimerQueue::waitIdle(SteadyTime deadline) {
+  std::unique_lock lock(mutex_);
+  auto idle = [&] {
+    return inFlight_ == 0 &&
+           (tasks_.empty() || tasks_.begin()->first.first > std::chrono::steady_clock::now());
+  };
+  while (!idle()) {
+    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return idle();
+  }
+  return true;
 }
 
 void TimerQueue::close() {

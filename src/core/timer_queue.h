@@ -21,6 +21,11 @@ class TimerQueue {
   void cancel(TimerId id);
   // Waits until a task is due (returns it), the deadline passes or close() (both return nothing).
   std::optional<Task> popDue(SteadyTime deadline);
+  // Marks a task returned by popDue() as done; pair every successful pop with one call.
+  void taskDone();
+  // Waits until no task is running and none is due, or the deadline passes; returns whether idle.
+  // Tasks due later do not count.
+  bool waitIdle(SteadyTime deadline);
   // Wakes every waiter; later pops return nothing once no task is left.
   void close();
   void wake();
@@ -33,6 +38,7 @@ class TimerQueue {
   std::map<std::pair<SteadyTime, TimerId>, Task> tasks_;
   std::map<TimerId, SteadyTime> dueById_;
   TimerId nextId_ = 1;
+  int inFlight_ = 0;  // popped and not yet done
   bool closed_ = false;
   bool woken_ = false;
 };

@@ -62,5 +62,20 @@ TEST(DispatchQueue, SerialQueueRunsOneAtATimeInQueueOrderWithDelaysHonoured) {
   EXPECT_EQ(maxRunning.load(), 1);
 }
 
+TEST(DispatchQueue, WaitForIdleQueuesCoversWorkThatPostsToAnotherQueue) {
+  DispatchQueue first("test.first"), second("test.second");
+  std::atomic<bool> secondRan{false};
+  std::atomic<bool> release{false};
+  first.async([&] {
+    while (!release) std::this_thread::yield();
+    second.async([&] { secondRan = true; });
+  });
+  first.asyncAfter(std::chrono::hours(1), [] {});  // not due: does not count
+  EXPECT_FALSE(waitForIdleQueues(20ms));
+  release = true;
+  EXPECT_TRUE(waitForIdleQueues(5s));
+  EXPECT_TRUE(secondRan);
+}
+
 }  // namespace
 }  // namespace qx

@@ -28,6 +28,9 @@ struct SandboxOptions {
 class SandboxPlatform {
  public:
   explicit SandboxPlatform(SandboxOptions options = {});
+  // Lets the work already due on background queues end before the root goes, so no worker
+  // touches a removed directory or runs while the process destroys its statics.
+  ~SandboxPlatform();
   SandboxPlatform(const SandboxPlatform&) = delete;
   SandboxPlatform& operator=(const SandboxPlatform&) = delete;
 
