@@ -193,7 +193,7 @@ void registerDownloadCommands(CommandList& list) {
                   "When a kestrix download or resume of this home is running, it is asked to pause.", false,
                   pause});
   list.push_back({"resume", "GAMEID", "resume a download from its partial file, in the foreground",
-                  "Shows the progress like download and installs the package; Ctrl-C pauses again.", false,
+                  "Shows the progress like download and installs the package; Ctrl-C pauses again.", true,
                   resume});
   list.push_back({"cancel", "GAMEID", "remove a download from the queue and delete its partial file",
                   "When a kestrix download or resume of this home is running, it is asked to cancel.", false,

@@ -48,7 +48,7 @@ void registerStatusCommands(CommandList& list) {
                   "Prints the version, the UUID, the channel, the template version, the network type,\n"
                   "the custom user agent, the portal URL with the identity parameters, the launch flags, what\n"
                   "was synchronised (package information date, splash period) and the queued statistics.",
-                  false, status});
+                  true, status});
 }
 
 }  // namespace qx::cli
