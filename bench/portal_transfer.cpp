@@ -15,14 +15,14 @@ constexpr std::uint64_t kSize = 64ULL << 20;
 
 void BM_GeneratePackage64MiB(benchmark::State& state) {
   qx::test::TempDir dir;
-  qx::portal::IpaSpec spec{.bundleId = "com.example.bench",
+  qx::portal::IpaContents contents{.bundleId = "com.example.bench",
                            .shortVersion = "1.0",
                            .bundleVersion = "1",
                            .displayName = "Bench",
                            .appName = "Bench"};
-  spec.size = kSize;
+  contents.size = kSize;
   for (auto _ : state) {
-    if (!qx::portal::writeIpa(dir / "bench.ipa", spec))
+    if (!qx::portal::writeIpa(dir / "bench.ipa", contents))
       state.SkipWithError("cannot write the package");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));

@@ -106,15 +106,15 @@ std::shared_ptr<BodySource> fileBody(const std::filesystem::path& path) {
 
 std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t size) {
   constexpr std::string_view kPrefix = "bytes=";
-  std::string_view spec(header);
-  if (spec.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-  spec.remove_prefix(kPrefix.size());
-  auto dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+  std::string_view range(header);
+  if (range.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  range.remove_prefix(kPrefix.size());
+  auto dash = range.find('-');
+  if (dash == std::string_view::npos || range.find(',') != std::string_view::npos)
     return std::nullopt;
-  auto first = number(spec.substr(0, dash));
-  auto last = number(spec.substr(dash + 1));
-  if ((!first && dash > 0) || (!last && dash + 1 < spec.size())) return std::nullopt;
+  auto first = number(range.substr(0, dash));
+  auto last = number(range.substr(dash + 1));
+  if ((!first && dash > 0) || (!last && dash + 1 < range.size())) return std::nullopt;
   if (!first) {  // "-N": the last N bytes
     if (!last || *last == 0) return last ? std::optional(ByteRange{0, 0, false}) : std::nullopt;
     return ByteRange{size - std::min(*last, size), size - 1, size > 0};

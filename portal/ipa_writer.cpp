@@ -10,14 +10,14 @@
 namespace qx::portal {
 namespace {
 
-std::string executableName(const IpaSpec& spec) {
-  return spec.executable.empty() ? spec.appName : spec.executable;
+std::string executableName(const IpaContents& contents) {
+  return contents.executable.empty() ? contents.appName : contents.executable;
 }
 
-Array urlTypes(const IpaSpec& spec) {
+Array urlTypes(const IpaContents& contents) {
   Array schemes;
-  for (const auto& scheme : spec.urlSchemes) schemes.emplace_back(scheme);
-  return Array{Map{{"CFBundleURLName", spec.bundleId}, {"CFBundleURLSchemes", schemes}}};
+  for (const auto& scheme : contents.urlSchemes) schemes.emplace_back(scheme);
+  return Array{Map{{"CFBundleURLName", contents.bundleId}, {"CFBundleURLSchemes", schemes}}};
 }
 
 // xorshift64: fast, and incompressible enough that the archive size is what was asked for.
@@ -37,33 +37,33 @@ class PadStream {
   std::uint64_t state_;
 };
 
-Status writeEntries(ZipWriter& zip, const IpaSpec& spec, std::uint64_t padBytes, bool withPad) {
-  std::string app = "Payload/" + spec.appName + ".app/";
+Status writeEntries(ZipWriter& zip, const IpaContents& contents, std::uint64_t padBytes, bool withPad) {
+  std::string app = "Payload/" + contents.appName + ".app/";
   std::vector<std::pair<std::string, std::string>> entries;
-  if (spec.withInfoPlist) {
-    entries.emplace_back(app + "Info.plist", toPlist(infoDictionary(spec), spec.plistFormat));
+  if (contents.withInfoPlist) {
+    entries.emplace_back(app + "Info.plist", toPlist(infoDictionary(contents), contents.plistFormat));
   }
-  entries.emplace_back(app + executableName(spec), "#!/bin/sh\necho " + spec.bundleId + "\n");
-  Rgb colour = colourFor(spec.bundleId);
+  entries.emplace_back(app + executableName(contents), "#!/bin/sh\necho " + contents.bundleId + "\n");
+  Rgb colour = colourFor(contents.bundleId);
   entries.emplace_back(app + "Icon.png", makePng(57, 57, colour));
   entries.emplace_back(app + "Icon@2x.png", makePng(114, 114, colour));
-  if (spec.withArtwork) entries.emplace_back("iTunesArtwork", makePng(256, 256, colour));
-  for (const auto& extra : spec.extraEntries) entries.push_back(extra);
+  if (contents.withArtwork) entries.emplace_back("iTunesArtwork", makePng(256, 256, colour));
+  for (const auto& extra : contents.extraEntries) entries.push_back(extra);
 
   for (const auto& [name, bytes] : entries) {
     if (auto s = zip.add(name, bytes); !s) return s;
   }
   if (!withPad) return Status::ok();
-  PadStream pad(stableHash(spec.bundleId + "|" + spec.bundleVersion));
+  PadStream pad(stableHash(contents.bundleId + "|" + contents.bundleVersion));
   return zip.addStored(app + "assets.dat", padBytes,
                        [&pad](std::uint8_t* out, size_t n) { pad.fill(out, n); });
 }
 
-Result<std::uint64_t> writeOnce(const std::filesystem::path& path, const IpaSpec& spec,
+Result<std::uint64_t> writeOnce(const std::filesystem::path& path, const IpaContents& contents,
                                 std::uint64_t padBytes) {
   auto zip = ZipWriter::create(path);
   if (!zip) return zip.status();
-  if (auto s = writeEntries(**zip, spec, padBytes, spec.size > 0); !s) return s;
+  if (auto s = writeEntries(**zip, contents, padBytes, contents.size > 0); !s) return s;
   if (auto s = (*zip)->close(); !s) return s;
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
@@ -73,35 +73,35 @@ Result<std::uint64_t> writeOnce(const std::filesystem::path& path, const IpaSpec
 
 // The archive's overhead does not depend on the padding's length (short of the zip64 switch at
 // 4 GiB), so a measured first pass tells the padding that gives the exact size.
-Status writeSized(const std::filesystem::path& path, const IpaSpec& spec) {
+Status writeSized(const std::filesystem::path& path, const IpaContents& contents) {
   std::uint64_t pad = 0;
   for (int pass = 0; pass < 3; ++pass) {
-    auto size = writeOnce(path, spec, pad);
+    auto size = writeOnce(path, contents, pad);
     if (!size) return size.status();
-    if (*size == spec.size || spec.size == 0 || (pad == 0 && *size > spec.size)) {
+    if (*size == contents.size || contents.size == 0 || (pad == 0 && *size > contents.size)) {
       return Status::ok();
     }
-    pad = pad + spec.size - *size;
+    pad = pad + contents.size - *size;
   }
-  return Status::error("cannot reach the package size " + std::to_string(spec.size));
+  return Status::error("cannot reach the package size " + std::to_string(contents.size));
 }
 
 }  // namespace
 
-Map infoDictionary(const IpaSpec& spec) {
+Map infoDictionary(const IpaContents& contents) {
   Map info{
-      {"CFBundleIdentifier", spec.bundleId},
-      {"CFBundleShortVersionString", spec.shortVersion},
-      {"CFBundleVersion", spec.bundleVersion},
-      {"CFBundleDisplayName", spec.displayName},
-      {"CFBundleName", spec.appName},
-      {"CFBundleExecutable", executableName(spec)},
+      {"CFBundleIdentifier", contents.bundleId},
+      {"CFBundleShortVersionString", contents.shortVersion},
+      {"CFBundleVersion", contents.bundleVersion},
+      {"CFBundleDisplayName", contents.displayName},
+      {"CFBundleName", contents.appName},
+      {"CFBundleExecutable", executableName(contents)},
       {"CFBundleIconFiles", Array{Value("Icon.png"), Value("Icon@2x.png")}},
       {"CFBundlePackageType", "APPL"},
       {"MinimumOSVersion", "4.3"},
   };
-  if (!spec.urlSchemes.empty()) info.set("CFBundleURLTypes", urlTypes(spec));
-  for (const auto& [key, value] : spec.infoOverrides) {
+  if (!contents.urlSchemes.empty()) info.set("CFBundleURLTypes", urlTypes(contents));
+  for (const auto& [key, value] : contents.infoOverrides) {
     if (value.isNull()) {
       info.erase(key);
     } else {
@@ -111,10 +111,10 @@ Map infoDictionary(const IpaSpec& spec) {
   return info;
 }
 
-Status writeIpa(const std::filesystem::path& path, const IpaSpec& spec) {
+Status writeIpa(const std::filesystem::path& path, const IpaContents& contents) {
   auto temp = path;
   temp += ".part";
-  if (auto s = writeSized(temp, spec); !s) {
+  if (auto s = writeSized(temp, contents); !s) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
     return s;

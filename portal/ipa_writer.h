@@ -6,7 +6,7 @@
 //   Payload/<appName>.app/Icon.png, Icon@2x.png
 //   Payload/<appName>.app/assets.dat      (incompressible padding, stored, when a size is asked)
 //   iTunesArtwork                          (optional)
-// The same spec always gives a byte-identical archive.
+// The same contents always gives a byte-identical archive.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +20,7 @@
 
 namespace qx::portal {
 
-struct IpaSpec {
+struct IpaContents {
   std::string bundleId;                 // CFBundleIdentifier
   std::string shortVersion;             // CFBundleShortVersionString
   std::string bundleVersion;            // CFBundleVersion
@@ -39,10 +39,10 @@ struct IpaSpec {
   std::vector<std::pair<std::string, std::string>> extraEntries;  // archive path, contents
 };
 
-// The Info.plist dictionary the spec produces (overrides applied).
-Map infoDictionary(const IpaSpec& spec);
+// The Info.plist dictionary the contents produces (overrides applied).
+Map infoDictionary(const IpaContents& contents);
 
 // Writes the archive to a temporary file beside `path` and renames it over `path`.
-Status writeIpa(const std::filesystem::path& path, const IpaSpec& spec);
+Status writeIpa(const std::filesystem::path& path, const IpaContents& contents);
 
 }  // namespace qx::portal

@@ -11,18 +11,18 @@ std::string PackageStore::fileName(const Game& game, const GameVersion& version)
   return game.name + "-" + version.version + ".ipa";
 }
 
-IpaSpec PackageStore::spec(const Game& game, const GameVersion& version) const {
-  IpaSpec spec;
-  spec.bundleId = game.bundleId;
-  spec.shortVersion = version.version;
-  spec.bundleVersion = version.build;
-  spec.displayName = game.displayName;
-  spec.appName = game.name;
-  spec.urlSchemes = game.schemes;
-  spec.withArtwork = game.artwork;
-  spec.plistFormat = game.binaryPlist ? PlistFormat::Binary : PlistFormat::Xml;
-  spec.size = size(game, version);
-  return spec;
+IpaContents PackageStore::contents(const Game& game, const GameVersion& version) const {
+  IpaContents contents;
+  contents.bundleId = game.bundleId;
+  contents.shortVersion = version.version;
+  contents.bundleVersion = version.build;
+  contents.displayName = game.displayName;
+  contents.appName = game.name;
+  contents.urlSchemes = game.schemes;
+  contents.withArtwork = game.artwork;
+  contents.plistFormat = game.binaryPlist ? PlistFormat::Binary : PlistFormat::Xml;
+  contents.size = size(game, version);
+  return contents;
 }
 
 std::uint64_t PackageStore::size(const Game& game, const GameVersion& version) const {
@@ -41,7 +41,7 @@ void PackageStore::setSize(const std::string& bundleId, std::uint64_t bytes) {
 }
 
 Result<std::filesystem::path> PackageStore::ensure(const Game& game, const GameVersion& version) {
-  IpaSpec wanted = spec(game, version);
+  IpaContents wanted = contents(game, version);
   std::lock_guard lock(generateMutex_);
   auto path = dir_ / fileName(game, version);
   std::error_code ec;

@@ -22,7 +22,7 @@ class PackageStore {
 
   // "<Name>-<version>.ipa", the last path component of the package URL.
   static std::string fileName(const Game& game, const GameVersion& version);
-  IpaSpec spec(const Game& game, const GameVersion& version) const;
+  IpaContents contents(const Game& game, const GameVersion& version) const;
   std::uint64_t size(const Game& game, const GameVersion& version) const;
   // Every version of the bundle is generated with this size from now on; 0 restores the
   // catalogue's sizes.

@@ -12,15 +12,15 @@
 namespace qx::portal {
 namespace {
 
-IpaSpec sampleSpec() {
-  IpaSpec spec;
-  spec.bundleId = "com.example.sample";
-  spec.shortVersion = "1.2";
-  spec.bundleVersion = "120";
-  spec.displayName = "样例";
-  spec.appName = "Sample";
-  spec.urlSchemes = {"sample"};
-  return spec;
+IpaContents sampleContents() {
+  IpaContents contents;
+  contents.bundleId = "com.example.sample";
+  contents.shortVersion = "1.2";
+  contents.bundleVersion = "120";
+  contents.displayName = "样例";
+  contents.appName = "Sample";
+  contents.urlSchemes = {"sample"};
+  return contents;
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
@@ -51,10 +51,10 @@ class IpaWriterTest : public ::testing::Test {
 
 TEST_F(IpaWriterTest, PackageHoldsTheBundleLayoutAndItsInfoPlistInEitherFormat) {
   for (auto format : {PlistFormat::Xml, PlistFormat::Binary}) {
-    IpaSpec spec = sampleSpec();
-    spec.plistFormat = format;
-    spec.withArtwork = true;
-    ASSERT_TRUE(writeIpa(path, spec));
+    IpaContents contents = sampleContents();
+    contents.plistFormat = format;
+    contents.withArtwork = true;
+    ASSERT_TRUE(writeIpa(path, contents));
     auto entries = test::readArchive(path);
     ASSERT_TRUE(entries);
     for (const char* name :
@@ -79,9 +79,9 @@ TEST_F(IpaWriterTest, ArchiveHasExactlyTheAskedSize) {
     bool padded;
   };
   for (auto c : {Case{0, false}, Case{100, false}, Case{300000, true}, Case{5 << 20, true}}) {
-    IpaSpec spec = sampleSpec();
-    spec.size = c.size;
-    ASSERT_TRUE(writeIpa(path, spec));
+    IpaContents contents = sampleContents();
+    contents.size = c.size;
+    ASSERT_TRUE(writeIpa(path, contents));
     auto entries = test::readArchive(path);
     ASSERT_TRUE(entries) << c.size;
     EXPECT_EQ(entries->count("Payload/Sample.app/assets.dat") == 1, c.size > 0) << c.size;
@@ -94,31 +94,31 @@ TEST_F(IpaWriterTest, ArchiveHasExactlyTheAskedSize) {
 }
 
 TEST_F(IpaWriterTest, SameSpecGivesByteIdenticalArchivesAndOtherVersionsDiffer) {
-  IpaSpec spec = sampleSpec();
-  spec.size = 200000;
-  ASSERT_TRUE(writeIpa(path, spec));
+  IpaContents contents = sampleContents();
+  contents.size = 200000;
+  ASSERT_TRUE(writeIpa(path, contents));
   std::string first = fileBytes(path);
-  ASSERT_TRUE(writeIpa(dir / "again.ipa", spec));
+  ASSERT_TRUE(writeIpa(dir / "again.ipa", contents));
   EXPECT_EQ(fileBytes(dir / "again.ipa"), first);
-  spec.bundleVersion = "121";
-  ASSERT_TRUE(writeIpa(dir / "other.ipa", spec));
+  contents.bundleVersion = "121";
+  ASSERT_TRUE(writeIpa(dir / "other.ipa", contents));
   EXPECT_NE(fileBytes(dir / "other.ipa"), first);
   EXPECT_FALSE(std::filesystem::exists(dir / "Sample-1.2.ipa.part"));
 }
 
 TEST_F(IpaWriterTest, OverridesAndOmissionsMakeBrokenPackages) {
-  IpaSpec spec = sampleSpec();
-  spec.infoOverrides.set("CFBundleIdentifier", Value());
-  spec.infoOverrides.set("CFBundleVersion", "9");
-  Map info = infoDictionary(spec);
+  IpaContents contents = sampleContents();
+  contents.infoOverrides.set("CFBundleIdentifier", Value());
+  contents.infoOverrides.set("CFBundleVersion", "9");
+  Map info = infoDictionary(contents);
   EXPECT_FALSE(info.contains("CFBundleIdentifier"));
   EXPECT_EQ(info["CFBundleVersion"].asString(), "9");
   EXPECT_EQ(info["CFBundleURLTypes"].array().at(0)["CFBundleURLSchemes"].array().at(0).asString(),
             "sample");
 
-  spec.withInfoPlist = false;
-  spec.extraEntries = {{"Payload/Sample.app/readme.txt", "hello"}};
-  ASSERT_TRUE(writeIpa(path, spec));
+  contents.withInfoPlist = false;
+  contents.extraEntries = {{"Payload/Sample.app/readme.txt", "hello"}};
+  ASSERT_TRUE(writeIpa(path, contents));
   auto entries = test::readArchive(path);
   ASSERT_TRUE(entries);
   EXPECT_FALSE(entries->count("Payload/Sample.app/Info.plist"));
@@ -126,7 +126,7 @@ TEST_F(IpaWriterTest, OverridesAndOmissionsMakeBrokenPackages) {
 }
 
 TEST_F(IpaWriterTest, UnwritableDestinationIsAnError) {
-  auto s = writeIpa(dir / "missing" / "x.ipa", sampleSpec());
+  auto s = writeIpa(dir / "missing" / "x.ipa", sampleContents());
   EXPECT_FALSE(s);
   EXPECT_NE(s.message().find("missing"), std::string::npos);
 }
