@@ -1,8 +1,8 @@
 #include "ipa_writer.h"
 
-#include <cstring>
 #include <system_error>
 
+#include "pad_stream.h"
 #include "png_image.h"
 #include "stable_hash.h"
 #include "zip_writer.h"
@@ -19,23 +19,6 @@ Array urlTypes(const IpaContents& contents) {
   for (const auto& scheme : contents.urlSchemes) schemes.emplace_back(scheme);
   return Array{Map{{"CFBundleURLName", contents.bundleId}, {"CFBundleURLSchemes", schemes}}};
 }
-
-// xorshift64: fast, and incompressible enough that the archive size is what was asked for.
-class PadStream {
- public:
-  explicit PadStream(std::uint64_t seed) : state_(seed | 1) {}
-  void fill(std::uint8_t* out, size_t size) {
-    for (size_t i = 0; i < size; i += 8) {
-      state_ ^= state_ << 13;
-      state_ ^= state_ >> 7;
-      state_ ^= state_ << 17;
-      std::memcpy(out + i, &state_, std::min<size_t>(8, size - i));
-    }
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 Status writeEntries(ZipWriter& zip, const IpaContents& contents, std::uint64_t padBytes, bool withPad) {
   std::string app = "Payload/" + contents.appName + ".app/";
@@ -54,7 +37,7 @@ Status writeEntries(ZipWriter& zip, const IpaContents& contents, std::uint64_t p
     if (auto s = zip.add(name, bytes); !s) return s;
   }
   if (!withPad) return Status::ok();
-  PadStream pad(stableHash(contents.bundleId + "|" + contents.bundleVersion));
+  PadStream pad(stableHash(contents.bundleId + "|" + contents.bundleVersion) | 1);
   return zip.addStored(app + "assets.dat", padBytes,
                        [&pad](std::uint8_t* out, size_t n) { pad.fill(out, n); });
 }

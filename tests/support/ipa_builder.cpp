@@ -5,36 +5,23 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstring>
 #include <memory>
 
 #include "core/property_list.h"
+#include "portal/pad_stream.h"
 
 namespace qx::test {
 namespace {
+
+portal::PadStream padFor(std::uint32_t seed) {
+  return portal::PadStream((std::uint64_t{seed} << 32) | 0x9e3779b9u);
+}
 
 constexpr uLong kMadeByUnix = (3 << 8) | 20;
 constexpr size_t kChunk = 1 << 20;
 
 struct ZipCloser {
   void operator()(void* zip) const { zipClose(zip, nullptr); }
-};
-
-// xorshift64: fast and incompressible; chunks of a stream equal the bytes of the whole.
-class PadStream {
- public:
-  explicit PadStream(std::uint32_t seed) : state_((std::uint64_t{seed} << 32) | 0x9e3779b9u) {}
-  void fill(char* out, size_t size) {
-    for (size_t i = 0; i < size; i += 8) {
-      state_ ^= state_ << 13;
-      state_ ^= state_ >> 7;
-      state_ ^= state_ << 17;
-      std::memcpy(out + i, &state_, std::min<size_t>(8, size - i));
-    }
-  }
-
- private:
-  std::uint64_t state_;
 };
 
 bool openEntry(zipFile zip, const std::string& name, mode_t mode, int method, bool raw) {
@@ -54,7 +41,7 @@ bool writeBytes(zipFile zip, const char* data, size_t size) {
 
 std::string generatedContent(std::uint64_t size, std::uint32_t seed) {
   std::string out(size, '\0');
-  PadStream(seed).fill(out.data(), out.size());
+  padFor(seed).fill(out.data(), out.size());
   return out;
 }
 
@@ -98,7 +85,7 @@ bool IpaBuilder::write(const std::filesystem::path& path) const {
         break;
       case Kind::Generated: {
         ok = openEntry(zip.get(), e.name, mode, 0, false);
-        PadStream stream(e.seed);
+        portal::PadStream stream = padFor(e.seed);
         std::string chunk(kChunk, '\0');
         for (std::uint64_t left = e.size; ok && left > 0;
              left -= std::min<std::uint64_t>(left, kChunk)) {
