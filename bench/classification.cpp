@@ -26,7 +26,8 @@ QXCateRecordDao& dao() {
     auto& shared = QXCateRecordDao::sharedCateRecordDao();
     shared.db()->executeUpdate("BEGIN");
     for (int i = 0; i < kApps; i += 2) {
-      shared.insertWithRecord({identifier(i), std::to_string(i % 6 + 1), "Cat", std::to_string(5000 + i), i % 2});
+      shared.insertWithRecord(
+          {identifier(i), std::to_string(i % 6 + 1), "Cat", std::to_string(5000 + i), i % 2});
     }
     shared.db()->executeUpdate("COMMIT");
     return &shared;
@@ -40,8 +41,10 @@ void classifyAll(QXAppWrapEngine& engine) {
 
 void report(benchmark::State& state, std::uint64_t queriesBefore) {
   const double runs = static_cast<double>(state.iterations());
-  state.counters["db_queries_per_run"] = static_cast<double>(dao().db()->statementCount() - queriesBefore) / runs;
-  state.counters["per_app"] = benchmark::Counter(kApps * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["db_queries_per_run"] =
+      static_cast<double>(dao().db()->statementCount() - queriesBefore) / runs;
+  state.counters["per_app"] =
+      benchmark::Counter(kApps * runs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ClassifyCold(benchmark::State& state) {

@@ -32,10 +32,12 @@ const fs::path& largePackage() {
   static const fs::path path = [] {
     const fs::path p = scratch() / "large.ipa";
     qx::test::IpaBuilder b = qx::test::appPackage({.identifier = "com.example.large"});
-    for (int i = 0; i < 90; ++i) b.generated("Payload/Game.app/assets/pack" + std::to_string(i), 2 * kMiB, i + 1);
+    for (int i = 0; i < 90; ++i)
+      b.generated("Payload/Game.app/assets/pack" + std::to_string(i), 2 * kMiB, i + 1);
     const std::string text(100 * 1024, 'x');
     for (int i = 0; i < 200; ++i)
-      b.file("Payload/Game.app/levels/level" + std::to_string(i) + ".txt", std::to_string(i) + text);
+      b.file("Payload/Game.app/levels/level" + std::to_string(i) + ".txt",
+             std::to_string(i) + text);
     if (!b.write(p)) std::abort();
     return p;
   }();
@@ -64,11 +66,15 @@ void BM_Install200MiBAgainstUnzip(benchmark::State& state) {
     state.SetIterationTime(install);
   }
   state.counters["unzip_s"] = benchmark::Counter(unzipTotal, benchmark::Counter::kAvgIterations);
-  state.counters["install_s"] = benchmark::Counter(installTotal, benchmark::Counter::kAvgIterations);
+  state.counters["install_s"] =
+      benchmark::Counter(installTotal, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = installTotal / unzipTotal;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(package)));
 }
-BENCHMARK(BM_Install200MiBAgainstUnzip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Install200MiBAgainstUnzip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // One device that grows to the largest argument; arguments run in increasing order.
 VirtualDevice& growingDevice(int apps) {
@@ -77,7 +83,8 @@ VirtualDevice& growingDevice(int apps) {
   for (; installed < apps; ++installed) {
     const fs::path p = scratch() / "small.ipa";
     qx::test::writeApp(p, {.identifier = "com.example.game" + std::to_string(installed),
-                           .name = "Game" + std::to_string(installed), .schemes = {"game"},
+                           .name = "Game" + std::to_string(installed),
+                           .schemes = {"game"},
                            .artwork = true});
     if (device.install(p.string()) != 0) std::abort();
   }
@@ -88,8 +95,8 @@ void BM_Browse(benchmark::State& state) {
   VirtualDevice& device = growingDevice(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(device.browse());
   state.counters["per_app_us"] = benchmark::Counter(
-      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                               benchmark::Counter::kInvert);
+      static_cast<double>(state.range(0)),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Browse)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 

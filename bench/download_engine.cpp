@@ -8,6 +8,8 @@
 // Part 2: with 100, 1,000 and 5,000 records in the download list, the cost of one add, one pause
 // and one queue-file write (median of repeated runs; every one of them rewrites the queue file).
 
+#include "apps/download_engine.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -24,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/download_engine.h"
 #include "core/stored_list.h"
 #include "net/http/http_request.h"
 #include "support/portal_fixture.h"
@@ -45,7 +46,8 @@ const Package kPackages[] = {{"com.kestrix.games.ironsquad", "IronSquad-1.5.ipa"
                              {"com.kestrix.games.castlerise", "CastleRise-3.3.ipa"}};
 
 double cpuOf(const rusage& u) {
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double selfCpu() {
@@ -85,7 +87,8 @@ Run medianOfComplete(Attempt attempt, std::uint64_t total) {
     }
   }
   if (complete.empty()) return Run{"(none complete)"};
-  std::sort(complete.begin(), complete.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  std::sort(complete.begin(), complete.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   Run median = complete[complete.size() / 2];
   median.dropped = dropped;
   return median;
@@ -121,7 +124,8 @@ double reap(const std::vector<pid_t>& children) {
     wait4(pid, &status, 0, &usage);
     cpu += cpuOf(usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      std::fprintf(stderr, "a child ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      std::fprintf(stderr, "a child ended with status %d\n",
+                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   return cpu;
 }
@@ -154,9 +158,11 @@ Run throughEngine(const std::vector<std::string>& urls) {
     run.bytes += sizeOf(*record->downloadPath.get());
     auto request = record->request.get();
     if (auto error = request ? request->error() : std::nullopt)
-      std::fprintf(stderr, "engine: %s: %s\n", record->url.get()->c_str(), error->description.c_str());
+      std::fprintf(stderr, "engine: %s: %s\n", record->url.get()->c_str(),
+                   error->description.c_str());
     else if (record->isFailed)
-      std::fprintf(stderr, "engine: %s: status %d\n", record->url.get()->c_str(), request->responseStatusCode());
+      std::fprintf(stderr, "engine: %s: status %d\n", record->url.get()->c_str(),
+                   request->responseStatusCode());
   }
   for (const auto& record : records) {
     engine.cancelWithGameID(record->gameID.get());
@@ -185,14 +191,16 @@ void transfers(std::uint64_t mib) {
   qx::test::TempDir dir;
   std::vector<std::string> args;
   for (const auto& package : kPackages)
-    args.insert(args.end(), {"--package-size", std::string(package.bundle) + "=" + std::to_string(mib << 20)});
+    args.insert(args.end(),
+                {"--package-size", std::string(package.bundle) + "=" + std::to_string(mib << 20)});
   auto portal = qx::test::PortalProcess::start(dir / "portal", args);
   if (!portal) {
     std::fprintf(stderr, "%s\n", portal.status().message().c_str());
     return;
   }
   std::vector<std::string> urls;
-  for (const auto& package : kPackages) urls.push_back((*portal)->baseUrl() + "/files/packages/" + package.file);
+  for (const auto& package : kPackages)
+    urls.push_back((*portal)->baseUrl() + "/files/packages/" + package.file);
   // The portal makes a package on its first request; make them all before timing anything.
   std::vector<std::vector<std::string>> warm;
   for (const auto& url : urls) warm.push_back({"curl", "-s", "-r", "0-0", "-o", "/dev/null", url});
@@ -207,18 +215,22 @@ void transfers(std::uint64_t mib) {
                                               "--allow-overwrite=true", "-d", out.string(), "-i",
                                               (dir / "urls.txt").string()}};
   std::vector<std::vector<std::string>> curls;
-  for (size_t i = 0; i < urls.size(); ++i) curls.push_back({"curl", "-s", "-o", files[i].string(), urls[i]});
+  for (size_t i = 0; i < urls.size(); ++i)
+    curls.push_back({"curl", "-s", "-o", files[i].string(), urls[i]});
 
   std::uint64_t total = 3 * (mib << 20);
   std::vector<Run> runs{medianOfComplete([&] { return throughEngine(urls); }, total)};
   long peakKiB = statusKiB("VmHWM:");
-  runs.push_back(medianOfComplete([&] { return throughPrograms("aria2c -j3", aria, files); }, total));
-  runs.push_back(medianOfComplete([&] { return throughPrograms("3 x curl", curls, files); }, total));
+  runs.push_back(
+      medianOfComplete([&] { return throughPrograms("aria2c -j3", aria, files); }, total));
+  runs.push_back(
+      medianOfComplete([&] { return throughPrograms("3 x curl", curls, files); }, total));
 
-  std::printf("three packages of %llu MiB at once from kestrix-portal; median of %d complete runs\n",
-              static_cast<unsigned long long>(mib), kRuns);
-  std::printf("%-11s %9s %12s %12s %16s  %s\n", "tool", "wall s", "MiB/s", "CPU s/GiB", "engine speed vs",
-              "incomplete runs dropped");
+  std::printf(
+      "three packages of %llu MiB at once from kestrix-portal; median of %d complete runs\n",
+      static_cast<unsigned long long>(mib), kRuns);
+  std::printf("%-11s %9s %12s %12s %16s  %s\n", "tool", "wall s", "MiB/s", "CPU s/GiB",
+              "engine speed vs", "incomplete runs dropped");
   for (const auto& run : runs) {
     double rate = double(run.bytes) / run.seconds / (1 << 20);
     double engineRate = double(runs[0].bytes) / runs[0].seconds / (1 << 20);
@@ -260,7 +272,8 @@ std::pair<double, double> medianMs(int times, F&& f) {
 void overhead() {
   auto& engine = QXDownloadEngine::downloadEngine();
   std::string base = "http://127.0.0.1:" + std::to_string(silentPort()) + "/";
-  std::printf("engine bookkeeping (median of 15; wall ms / CPU ms; each one rewrites the queue file)\n");
+  std::printf(
+      "engine bookkeeping (median of 15; wall ms / CPU ms; each one rewrites the queue file)\n");
   std::printf("%8s %18s %18s %18s\n", "records", "add", "pause", "queue-file write");
   for (int count : {100, 1000, 5000}) {
     std::vector<qx::Map> stored;
@@ -280,8 +293,8 @@ void overhead() {
     auto add = medianMs(15, [&](int i) { engine.resumeWithGameID(gameID(i)); });
     auto pause = medianMs(15, [&](int i) { engine.pauseWithGameID(gameID(i)); });
     auto write = medianMs(15, [&](int) { engine.updateDownloadingCfg(); });
-    std::printf("%8d %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f\n", count, add.first, add.second, pause.first,
-                pause.second, write.first, write.second);
+    std::printf("%8d %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f\n", count, add.first, add.second,
+                pause.first, pause.second, write.first, write.second);
   }
 }
 

@@ -16,10 +16,10 @@ constexpr std::uint64_t kSize = 64ULL << 20;
 void BM_GeneratePackage64MiB(benchmark::State& state) {
   qx::test::TempDir dir;
   qx::portal::IpaContents contents{.bundleId = "com.example.bench",
-                           .shortVersion = "1.0",
-                           .bundleVersion = "1",
-                           .displayName = "Bench",
-                           .appName = "Bench"};
+                                   .shortVersion = "1.0",
+                                   .bundleVersion = "1",
+                                   .displayName = "Bench",
+                                   .appName = "Bench"};
   contents.size = kSize;
   for (auto _ : state) {
     if (!qx::portal::writeIpa(dir / "bench.ipa", contents))

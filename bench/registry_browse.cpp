@@ -57,7 +57,8 @@ void ensureInstalled(int count) {
   for (; w.installed < count; ++w.installed) {
     const std::string id = "com.example.app" + std::to_string(w.installed);
     const auto path = w.sandbox.root() / "package.ipa";
-    if (!qx::test::writeApp(path, {.identifier = id, .schemes = {"app" + std::to_string(w.installed)}}) ||
+    if (!qx::test::writeApp(path,
+                            {.identifier = id, .schemes = {"app" + std::to_string(w.installed)}}) ||
         w.sandbox.device().install(path.string()) != 0)
       std::abort();
   }
@@ -75,7 +76,12 @@ void BM_RegistryReload(benchmark::State& state) {
   for (auto _ : state) reloadAndWait();
   state.counters["apps"] = static_cast<double>(QXAppBrowserEngine::appBrowserEngine().count());
 }
-BENCHMARK(BM_RegistryReload)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegistryReload)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_AppRecordsWithIcons(benchmark::State& state) {
   ensureInstalled(static_cast<int>(state.range(0)));
@@ -83,10 +89,16 @@ void BM_AppRecordsWithIcons(benchmark::State& state) {
   auto& registry = QXAppBrowserEngine::appBrowserEngine();
   const auto identifiers = registry.getAllIdentifiers();
   for (auto _ : state)
-    for (const std::string& id : identifiers) benchmark::DoNotOptimize(QXAppBrowserEngine::createAppRecordWithIdentifier(id));
+    for (const std::string& id : identifiers)
+      benchmark::DoNotOptimize(QXAppBrowserEngine::createAppRecordWithIdentifier(id));
   state.counters["apps"] = static_cast<double>(identifiers.size());
 }
-BENCHMARK(BM_AppRecordsWithIcons)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppRecordsWithIcons)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

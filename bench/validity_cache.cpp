@@ -40,7 +40,8 @@ std::unique_ptr<QXDataValidCache> filledCache(int count) {
 void BM_SetCache(benchmark::State& state) {
   auto cache = filledCache(static_cast<int>(state.range(0)));
   int i = 0;
-  for (auto _ : state) cache->setCache("http://127.0.0.1/new?n=" + std::to_string(i++ % 16), qx::Value("answer"), 600);
+  for (auto _ : state)
+    cache->setCache("http://127.0.0.1/new?n=" + std::to_string(i++ % 16), qx::Value("answer"), 600);
 }
 
 void BM_GetCache(benchmark::State& state) {

@@ -20,13 +20,16 @@ Array urlTypes(const IpaContents& contents) {
   return Array{Map{{"CFBundleURLName", contents.bundleId}, {"CFBundleURLSchemes", schemes}}};
 }
 
-Status writeEntries(ZipWriter& zip, const IpaContents& contents, std::uint64_t padBytes, bool withPad) {
+Status writeEntries(ZipWriter& zip, const IpaContents& contents, std::uint64_t padBytes,
+                    bool withPad) {
   std::string app = "Payload/" + contents.appName + ".app/";
   std::vector<std::pair<std::string, std::string>> entries;
   if (contents.withInfoPlist) {
-    entries.emplace_back(app + "Info.plist", toPlist(infoDictionary(contents), contents.plistFormat));
+    entries.emplace_back(app + "Info.plist",
+                         toPlist(infoDictionary(contents), contents.plistFormat));
   }
-  entries.emplace_back(app + executableName(contents), "#!/bin/sh\necho " + contents.bundleId + "\n");
+  entries.emplace_back(app + executableName(contents),
+                       "#!/bin/sh\necho " + contents.bundleId + "\n");
   Rgb colour = colourFor(contents.bundleId);
   entries.emplace_back(app + "Icon.png", makePng(57, 57, colour));
   entries.emplace_back(app + "Icon@2x.png", makePng(114, 114, colour));

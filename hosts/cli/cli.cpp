@@ -17,12 +17,15 @@ bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 void printUsage(std::ostream& out) {
   out << "usage: kestrix [--home DIR] [--portal URL] [--device DIR] COMMAND [ARGS]\n\n"
       << "  --home DIR    application root (default: KESTRIX_HOME, else $XDG_DATA_HOME/kestrix)\n"
-      << "  --portal URL  portal base address (default: KESTRIX_PORTAL, else http://127.0.0.1:18080)\n"
-      << "  --device DIR  the virtual device's directory (default: KESTRIX_DEVICE, else HOME/Device)\n\n"
+      << "  --portal URL  portal base address (default: KESTRIX_PORTAL, else "
+         "http://127.0.0.1:18080)\n"
+      << "  --device DIR  the virtual device's directory (default: KESTRIX_DEVICE, else "
+         "HOME/Device)\n\n"
       << "commands:\n";
   for (const Command& command : commands()) {
     std::string head = command.name + (command.arguments.empty() ? "" : " " + command.arguments);
-    out << "  " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << command.summary << "\n";
+    out << "  " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ')
+        << command.summary << "\n";
   }
   out << "\n'kestrix COMMAND --help' describes one command.\n";
 }
@@ -36,7 +39,8 @@ void printCommandHelp(const Command& command, std::ostream& out) {
 
 const Command* findCommand(const std::string& name) {
   const auto& list = commands();
-  auto it = std::find_if(list.begin(), list.end(), [&](const Command& c) { return c.name == name; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const Command& c) { return c.name == name; });
   return it == list.end() ? nullptr : &*it;
 }
 
@@ -103,7 +107,8 @@ ExitCode run(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   auto client = startClient(parsed->options);
   if (command->usesPortal && !ensurePortal(platform().portal.base)) return kFailure;
-  if (!activateAndSettle(*client)) err << "kestrix: the portal did not answer in time; going on without it\n";
+  if (!activateAndSettle(*client))
+    err << "kestrix: the portal did not answer in time; going on without it\n";
   Context context{std::move(rest), out, err, *client->loop, client->app};
   const ExitCode code = command->run(context);
   resignAndFlush(*client);

@@ -1,6 +1,7 @@
 #pragma once
-// kestrix [--home DIR] [--portal URL] [--device DIR] COMMAND [ARGS]: parses the global options, answers --help
-// at every level, starts the client and runs the command. Results go to out, messages to err.
+// kestrix [--home DIR] [--portal URL] [--device DIR] COMMAND [ARGS]: parses the global options,
+// answers --help at every level, starts the client and runs the command. Results go to out,
+// messages to err.
 
 #include <iosfwd>
 #include <string>

@@ -16,7 +16,10 @@ bool activateAndSettle(StartedClient& client, std::chrono::milliseconds bound) {
   auto activated = std::make_shared<std::atomic<bool>>(false);
   QXTaskQueue::sharedInstance().background([activated] { *activated = true; });
   return client.loop->runUntil(
-      [&] { return *activated && QXPostLog::pendingReports() == 0 && !QXUpdateDataManager::isBusy(); }, bound);
+      [&] {
+        return *activated && QXPostLog::pendingReports() == 0 && !QXUpdateDataManager::isBusy();
+      },
+      bound);
 }
 
 bool resignAndFlush(StartedClient& client, std::chrono::milliseconds bound) {
@@ -24,7 +27,8 @@ bool resignAndFlush(StartedClient& client, std::chrono::milliseconds bound) {
   // The upload is queued on the shared background queue; wait for it to be queued, then answered.
   auto queued = std::make_shared<std::atomic<bool>>(false);
   QXTaskQueue::sharedInstance().background([queued] { *queued = true; });
-  return client.loop->runUntil([&] { return *queued && QXLogCollect::sharedInstance().pendingUploads() == 0; }, bound);
+  return client.loop->runUntil(
+      [&] { return *queued && QXLogCollect::sharedInstance().pendingUploads() == 0; }, bound);
 }
 
 }  // namespace qx::cli

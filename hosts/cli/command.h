@@ -28,9 +28,9 @@ struct Context {
 
 struct Command {
   std::string name;
-  std::string arguments;  // e.g. "ID [ID...]"; empty when it takes none
-  std::string summary;    // one line for the command list
-  std::string help;       // more lines for "kestrix NAME --help"; may be empty
+  std::string arguments;    // e.g. "ID [ID...]"; empty when it takes none
+  std::string summary;      // one line for the command list
+  std::string help;         // more lines for "kestrix NAME --help"; may be empty
   bool usesPortal = false;  // the embedded portal is started first when it is the configured one
   std::function<ExitCode(Context&)> run;
 };

@@ -5,8 +5,8 @@ namespace qx::cli {
 const CommandList& commands() {
   static const CommandList* list = [] {
     auto* all = new CommandList();
-    for (auto registerGroup :
-         {registerStatusCommands, registerGamesCommands, registerDownloadCommands, registerInstallCommands})
+    for (auto registerGroup : {registerStatusCommands, registerGamesCommands,
+                               registerDownloadCommands, registerInstallCommands})
       registerGroup(*all);
     return all;
   }();

@@ -37,11 +37,12 @@ ExitCode followAndInstall(Context& context, const QXDownloadRecordPtr& record) {
 void loadQueue() { engine().loadDownloadingCfg(); }
 
 // --name VALUE pairs after the command; nullopt when an option is unknown or lacks its value.
-std::optional<std::map<std::string, std::string>> options(const std::vector<std::string>& args,
-                                                          std::initializer_list<const char*> known) {
+std::optional<std::map<std::string, std::string>> options(
+    const std::vector<std::string>& args, std::initializer_list<const char*> known) {
   std::map<std::string, std::string> values;
   for (size_t i = 0; i < args.size(); i += 2) {
-    bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* k) { return args[i] == k; });
+    bool isKnown =
+        std::any_of(known.begin(), known.end(), [&](const char* k) { return args[i] == k; });
     if (!isKnown || i + 1 >= args.size()) return std::nullopt;
     values[args[i].substr(2)] = args[i + 1];
   }
@@ -64,7 +65,8 @@ Result<QXDownloadRecordPtr> recordOfPortalGame(const std::string& gameId) {
   const Value& g = *game;
   record->identifier.set(g["bundle_id"].stringValue());
   record->versionString.set(g["version"].stringValue());
-  record->gameID.set(QXDownloadRecord::createGameID(record->identifier.get(), record->versionString.get()));
+  record->gameID.set(
+      QXDownloadRecord::createGameID(record->identifier.get(), record->versionString.get()));
   record->serverGameID.set(std::to_string(g["game_id"].asInt()));
   record->displayName.set(g["name"].stringValue());
   record->url.set(g["url"].stringValue());
@@ -94,8 +96,10 @@ ExitCode download(Context& context) {
     record = *resolved;
   } else {
     auto values = options(context.args, {"--url", "--identifier", "--version", "--name"});
-    if (!values || !values->count("url") || !values->count("identifier") || !values->count("version")) {
-      context.err << "kestrix download: give a portal game id, or --url URL --identifier BUNDLE_ID --version VERSION\n";
+    if (!values || !values->count("url") || !values->count("identifier") ||
+        !values->count("version")) {
+      context.err << "kestrix download: give a portal game id, or --url URL --identifier BUNDLE_ID "
+                     "--version VERSION\n";
       return kUsage;
     }
     record = recordOfUrl(*values);
@@ -117,7 +121,8 @@ ExitCode resume(Context& context) {
   loadQueue();
   auto record = engine().getDownloadRecordWithGameID(context.args[0]);
   if (!record) {
-    context.err << "kestrix resume: no download " << context.args[0] << " (see kestrix downloads)\n";
+    context.err << "kestrix resume: no download " << context.args[0]
+                << " (see kestrix downloads)\n";
     return kFailure;
   }
   engine().resumeWithDownloadRecord(record);
@@ -131,9 +136,10 @@ ExitCode listDownloads(Context& context) {
   if (records.empty()) context.out << "no downloads\n";
   for (const auto& record : records) {
     context.out << record->gameID.get().value_or("?") << "  " << downloadStateText(*record) << "  "
-                << formatBytes(downloadedBytes(*record)) << " / " << formatBytes(record->contentLenth) << "  "
-                << formatBytes(record->speed.load() << 10) << "/s  " << record->displayName.get().value_or("")
-                << "\n";
+                << formatBytes(downloadedBytes(*record)) << " / "
+                << formatBytes(record->contentLenth) << "  "
+                << formatBytes(record->speed.load() << 10) << "/s  "
+                << record->displayName.get().value_or("") << "\n";
   }
   return kSuccess;
 }
@@ -142,7 +148,8 @@ ExitCode listDownloads(Context& context) {
 bool handedToForeground(Context& context, const char* verb) {
   int pid = sendToForeground({verb, context.args[0]});
   if (pid == 0) return false;
-  context.out << "asked the running download (process " << pid << ") to " << verb << " " << context.args[0] << "\n";
+  context.out << "asked the running download (process " << pid << ") to " << verb << " "
+              << context.args[0] << "\n";
   return true;
 }
 
@@ -179,25 +186,29 @@ ExitCode cancel(Context& context) {
 }  // namespace
 
 void registerDownloadCommands(CommandList& list) {
-  list.push_back({"download", "GAME_ID | --url URL --identifier BUNDLE_ID --version VERSION [--name NAME]",
-                  "download a game's package, showing its progress, and install it",
-                  "GAME_ID is the portal's game id (its details come from /data/game.json). The package\n"
-                  "goes to Documents/download/<gameID>/. Stays in the foreground with a progress line;\n"
-                  "Ctrl-C pauses the download (it stays in the queue file) and exits with 130. A finished\n"
-                  "package is installed on the device at once; exits with 1 when the device refuses it.",
-                  true, download});
-  list.push_back({"downloads", "", "list the download queue: state, bytes, total and speed",
-                  "States: queued, downloading, paused, failed. After a restart every download is paused.",
-                  false, listDownloads});
-  list.push_back({"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)",
-                  "When a kestrix download or resume of this home is running, it is asked to pause.", false,
-                  pause});
+  list.push_back(
+      {"download", "GAME_ID | --url URL --identifier BUNDLE_ID --version VERSION [--name NAME]",
+       "download a game's package, showing its progress, and install it",
+       "GAME_ID is the portal's game id (its details come from /data/game.json). The package\n"
+       "goes to Documents/download/<gameID>/. Stays in the foreground with a progress line;\n"
+       "Ctrl-C pauses the download (it stays in the queue file) and exits with 130. A finished\n"
+       "package is installed on the device at once; exits with 1 when the device refuses it.",
+       true, download});
+  list.push_back(
+      {"downloads", "", "list the download queue: state, bytes, total and speed",
+       "States: queued, downloading, paused, failed. After a restart every download is paused.",
+       false, listDownloads});
+  list.push_back(
+      {"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)",
+       "When a kestrix download or resume of this home is running, it is asked to pause.", false,
+       pause});
   list.push_back({"resume", "GAMEID", "resume a download from its partial file, in the foreground",
-                  "Shows the progress like download and installs the package; Ctrl-C pauses again.", true,
-                  resume});
-  list.push_back({"cancel", "GAMEID", "remove a download from the queue and delete its partial file",
-                  "When a kestrix download or resume of this home is running, it is asked to cancel.", false,
-                  cancel});
+                  "Shows the progress like download and installs the package; Ctrl-C pauses again.",
+                  true, resume});
+  list.push_back(
+      {"cancel", "GAMEID", "remove a download from the queue and delete its partial file",
+       "When a kestrix download or resume of this home is running, it is asked to cancel.", false,
+       cancel});
 }
 
 }  // namespace qx::cli

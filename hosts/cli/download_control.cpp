@@ -51,7 +51,8 @@ std::vector<ControlRequest> ForegroundControl::take() {
   auto taken = requestFile().string() + "." + std::to_string(getpid());
   if (std::rename(requestFile().c_str(), taken.c_str()) != 0) return requests;
   std::istringstream lines(readFile(taken).value_or(""));
-  for (ControlRequest request; lines >> request.verb >> request.gameID;) requests.push_back(request);
+  for (ControlRequest request; lines >> request.verb >> request.gameID;)
+    requests.push_back(request);
   std::error_code ignored;
   std::filesystem::remove(taken, ignored);
   return requests;

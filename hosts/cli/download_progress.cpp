@@ -23,8 +23,8 @@ extern "C" void onInterrupt(int) { interrupted = true; }
 // Finished, failed, or stopped on another kestrix's request.
 bool ended(const QXDownloadRecord& record) {
   auto state = record.dowloadState.load();
-  return state == QXDownloadStateFinished || state == QXDownloadStateFailed || state == QXDownloadStatePaused ||
-         state == QXDownloadStateCancelled;
+  return state == QXDownloadStateFinished || state == QXDownloadStateFailed ||
+         state == QXDownloadStatePaused || state == QXDownloadStateCancelled;
 }
 
 // The text cut and padded to a column of `width` cells, never splitting a UTF-8 sequence; wide
@@ -50,11 +50,11 @@ std::string progressLine(const QXDownloadRecord& record) {
   std::string bar(20, '.');
   std::fill_n(bar.begin(), percent / 5, '#');
   char line[256];
-  std::snprintf(line, sizeof line, "%s [%s] %3d%% %10s / %-10s %8s/s %-11s",
-                column(record.displayName.get().value_or(record.gameID.get().value_or("?")), 24).c_str(),
-                bar.c_str(), percent,
-                formatBytes(done).c_str(), formatBytes(total).c_str(), formatBytes(record.speed.load() << 10).c_str(),
-                downloadStateText(record).c_str());
+  std::snprintf(
+      line, sizeof line, "%s [%s] %3d%% %10s / %-10s %8s/s %-11s",
+      column(record.displayName.get().value_or(record.gameID.get().value_or("?")), 24).c_str(),
+      bar.c_str(), percent, formatBytes(done).c_str(), formatBytes(total).c_str(),
+      formatBytes(record.speed.load() << 10).c_str(), downloadStateText(record).c_str());
   return line;
 }
 
@@ -78,7 +78,8 @@ class ProgressView final : public QXDownloadDelegate {
     if (!force && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
     if (terminal_ && drawn_) out_ << "\x1b[" << records_.size() << "A";
-    for (const auto& record : records_) out_ << (terminal_ ? "\r\x1b[K" : "") << progressLine(*record) << "\n";
+    for (const auto& record : records_)
+      out_ << (terminal_ ? "\r\x1b[K" : "") << progressLine(*record) << "\n";
     out_.flush();
     drawn_ = true;
   }
@@ -109,7 +110,8 @@ void apply(const std::vector<ControlRequest>& requests) {
       auto record = engine.getDownloadRecordWithGameID(request.gameID);
       engine.cancelWithGameID(request.gameID);
       std::error_code ignored;
-      if (auto temp = record ? record->tempPath.get() : std::nullopt) std::filesystem::remove(*temp, ignored);
+      if (auto temp = record ? record->tempPath.get() : std::nullopt)
+        std::filesystem::remove(*temp, ignored);
     }
   }
 }
@@ -136,7 +138,8 @@ std::string downloadStateText(const QXDownloadRecord& record) {
 }
 
 std::uint64_t downloadedBytes(const QXDownloadRecord& record) {
-  if (record.isRequesting() || record.dowloadState == QXDownloadStateFinished) return record.tempLenth;
+  if (record.isRequesting() || record.dowloadState == QXDownloadStateFinished)
+    return record.tempLenth;
   std::error_code ec;
   auto size = std::filesystem::file_size(record.tempPath.get().value_or(""), ec);
   return ec ? record.tempLenth.load() : size;
@@ -165,7 +168,8 @@ ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr
   auto following = std::make_shared<bool>(true);
   poll(context.loop, control, following);
   view->draw(true);
-  context.loop.runUntil([&] { return interrupted || view->allEnded(); }, std::chrono::hours(24 * 365));
+  context.loop.runUntil([&] { return interrupted || view->allEnded(); },
+                        std::chrono::hours(24 * 365));
   *following = false;
   std::signal(SIGINT, previous);
 
@@ -177,7 +181,8 @@ ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr
     context.err << "kestrix: paused; 'kestrix resume GAMEID' continues\n";
     return static_cast<ExitCode>(kInterruptedExit);
   }
-  bool failed = std::any_of(records.begin(), records.end(), [](const auto& r) { return r->isFailed.load(); });
+  bool failed =
+      std::any_of(records.begin(), records.end(), [](const auto& r) { return r->isFailed.load(); });
   return failed ? kFailure : kSuccess;
 }
 

@@ -37,14 +37,15 @@ T inBackground(Context& context, std::function<T()> work) {
 }
 
 std::vector<QXDownloadRecordPtr> offers(Context& context) {
-  return inBackground<std::vector<QXDownloadRecordPtr>>(context,
-                                                        [] { return QXUpdateEngine::updateEngine().loadUpdateList(); });
+  return inBackground<std::vector<QXDownloadRecordPtr>>(
+      context, [] { return QXUpdateEngine::updateEngine().loadUpdateList(); });
 }
 
 std::string flagNames(const QXAppRecordWrap& game) {
   std::string names;
-  const std::pair<std::uint32_t, const char*> bits[] = {
-      {QXAppRecordWrap::kHasForum, "forum"}, {QXAppRecordWrap::kHasStrategy, "strategy"}, {QXAppRecordWrap::kHasDetail, "detail"}};
+  const std::pair<std::uint32_t, const char*> bits[] = {{QXAppRecordWrap::kHasForum, "forum"},
+                                                        {QXAppRecordWrap::kHasStrategy, "strategy"},
+                                                        {QXAppRecordWrap::kHasDetail, "detail"}};
   for (const auto& [bit, name] : bits) {
     if (game.hasFlag(bit)) names += (names.empty() ? "" : ",") + std::string(name);
   }
@@ -71,14 +72,14 @@ ExitCode games(Context& context) {
     context.err << "kestrix games: the device or the portal did not answer in time\n";
     return kFailure;
   }
-  const auto groups =
-      loadAllAppList(QXAppMgrCore::appBrowserEngine().getAppsList(), *QXAppMgrCore::appWrapEngine(), !together);
+  const auto groups = loadAllAppList(QXAppMgrCore::appBrowserEngine().getAppsList(),
+                                     *QXAppMgrCore::appWrapEngine(), !together);
   for (const auto& group : groups) {
     context.out << group->cateName() << "\n";
     for (const auto& game : group->getSortListWithCreateDate()) {
       const QXAppRecord& app = *game->appRecord;
-      context.out << "  " << game->identifier().value_or("") << "  " << app.appName.value_or("") << "  "
-                  << app.versionString.value_or("") << "  " << flagNames(*game) << "\n";
+      context.out << "  " << game->identifier().value_or("") << "  " << app.appName.value_or("")
+                  << "  " << app.versionString.value_or("") << "  " << flagNames(*game) << "\n";
     }
   }
   return kSuccess;
@@ -93,8 +94,8 @@ ExitCode updates(Context& context) {
   for (const auto& record : offers(context)) {
     const std::string identifier = record->identifier.get().value_or("");
     context.out << identifier << "  " << record->versionString.get().value_or("") << "  "
-                << record->contentLenth.load() << " bytes" << (ignored.isInlist(identifier) ? "  (ignored)" : "")
-                << "\n";
+                << record->contentLenth.load() << " bytes"
+                << (ignored.isInlist(identifier) ? "  (ignored)" : "") << "\n";
   }
   return kSuccess;
 }
@@ -120,10 +121,12 @@ ExitCode upgrade(Context& context) {
   std::vector<QXDownloadRecordPtr> chosen;
   for (const auto& record : offers(context)) {
     const std::string identifier = record->identifier.get().value_or("");
-    if (all ? !ignored.isInlist(identifier) : identifier == context.args[0]) chosen.push_back(record);
+    if (all ? !ignored.isInlist(identifier) : identifier == context.args[0])
+      chosen.push_back(record);
   }
   if (chosen.empty()) {
-    context.err << "kestrix upgrade: no upgrade is offered for " << (all ? "any application" : context.args[0]) << "\n";
+    context.err << "kestrix upgrade: no upgrade is offered for "
+                << (all ? "any application" : context.args[0]) << "\n";
     return all ? kSuccess : kFailure;
   }
   auto& downloads = QXAppMgrCore::downloadEngine();
@@ -136,9 +139,9 @@ ExitCode upgrade(Context& context) {
   for (const auto& record : chosen) {
     const bool finished = record->dowloadState == QXDownloadStateFinished;
     allFinished = allFinished && finished;
-    (finished ? context.out : context.err) << record->identifier.get().value_or("") << " "
-                                           << record->versionString.get().value_or("")
-                                           << (finished ? " downloaded" : " failed") << "\n";
+    (finished ? context.out : context.err)
+        << record->identifier.get().value_or("") << " " << record->versionString.get().value_or("")
+        << (finished ? " downloaded" : " failed") << "\n";
   }
   return allFinished ? kSuccess : kFailure;
 }
@@ -146,21 +149,24 @@ ExitCode upgrade(Context& context) {
 }  // namespace
 
 void registerGamesCommands(CommandList& list) {
-  list.push_back({"games", "[--all]", "list the installed games by category, with their portal pages",
-                  "Reloads the installed applications, classifies them through the category database, the\n"
-                  "cache and the portal, and prints the games grouped by category (--all: one group\n"
-                  "\"全部游戏\"), newest first, with the pages the portal has for each (forum, strategy,\n"
-                  "detail).",
-                  true, games});
+  list.push_back(
+      {"games", "[--all]", "list the installed games by category, with their portal pages",
+       "Reloads the installed applications, classifies them through the category database, the\n"
+       "cache and the portal, and prints the games grouped by category (--all: one group\n"
+       "\"全部游戏\"), newest first, with the pages the portal has for each (forum, strategy,\n"
+       "detail).",
+       true, games});
   list.push_back({"updates", "", "list the upgrades the portal offers for installed applications",
-                  "Asks the portal at most once in 20 minutes; ignored upgrades are marked.", true, updates});
-  list.push_back({"ignore", "BUNDLE_ID", "ignore the upgrades of an application", "",
-                  false, [](Context& c) { return changeIgnored(c, "ignore", true); }});
+                  "Asks the portal at most once in 20 minutes; ignored upgrades are marked.", true,
+                  updates});
+  list.push_back({"ignore", "BUNDLE_ID", "ignore the upgrades of an application", "", false,
+                  [](Context& c) { return changeIgnored(c, "ignore", true); }});
   list.push_back({"unignore", "BUNDLE_ID", "stop ignoring the upgrades of an application", "",
                   false, [](Context& c) { return changeIgnored(c, "unignore", false); }});
-  list.push_back({"upgrade", "BUNDLE_ID|--all", "download the offered upgrade (--all: every one not ignored)",
-                  "Queues the upgrade downloads and waits until they end; status 1 when one failed.", true,
-                  upgrade});
+  list.push_back(
+      {"upgrade", "BUNDLE_ID|--all", "download the offered upgrade (--all: every one not ignored)",
+       "Queues the upgrade downloads and waits until they end; status 1 when one failed.", true,
+       upgrade});
 }
 
 }  // namespace qx::cli

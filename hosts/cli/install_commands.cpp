@@ -59,13 +59,15 @@ ExitCode install(Context& context) {
   }
   auto record = isFile ? recordForFile(target) : recordForGameID(target);
   if (!record) {
-    context.err << "kestrix install: no downloaded package for " << target << " (kestrix download fetches it)\n";
+    context.err << "kestrix install: no downloaded package for " << target
+                << " (kestrix download fetches it)\n";
     return kFailure;
   }
   QXGlobalNotifier::startNotifier();
   InstallWaiter waiter(*record->gameID.get());
-  qx::globalQueue(qx::QueuePriority::Default).async(
-      [record] { QXAppMgrCore::installPkgEngine().installInQueue(record, true); });
+  qx::globalQueue(qx::QueuePriority::Default).async([record] {
+    QXAppMgrCore::installPkgEngine().installInQueue(record, true);
+  });
   const ExitCode code = waiter.wait(context);
   if (code == kSuccess) context.out << "installed " << *record->gameID.get() << "\n";
   return code;
@@ -76,7 +78,9 @@ ExitCode uninstall(Context& context) {
   const std::string identifier = context.args[0];
   struct Observer final : QXInstallDelegate {
     explicit Observer(std::string id) : identifier(std::move(id)) {}
-    void unInstallComplete(const std::string& id) override { accepted = accepted || id == identifier; }
+    void unInstallComplete(const std::string& id) override {
+      accepted = accepted || id == identifier;
+    }
     const std::string identifier;
     std::atomic<bool> accepted{false};
   };
@@ -87,8 +91,13 @@ ExitCode uninstall(Context& context) {
     QXAppMgrCore::installPkgEngine().unInstallInQueue(identifier);
     *done = true;
   });
-  context.loop.runUntil([&] { return observer->accepted || (*done && !QXAppMgrCore::installPkgEngine().isInUnstallQueueWithIdentifier(identifier)); },
-                        kInstallTimeout);
+  context.loop.runUntil(
+      [&] {
+        return observer->accepted ||
+               (*done &&
+                !QXAppMgrCore::installPkgEngine().isInUnstallQueueWithIdentifier(identifier));
+      },
+      kInstallTimeout);
   QXAppMgrCore::sharedInstance().removeDelegate(observer.get(), QXEngineTypeInstall);
   if (!observer->accepted) {
     context.err << "kestrix uninstall: the device removed nothing under " << identifier << "\n";
@@ -103,7 +112,8 @@ std::uint64_t directorySize(const std::optional<std::string>& directory) {
   std::uint64_t total = 0;
   std::error_code error;
   if (!directory) return 0;
-  for (fs::recursive_directory_iterator it(*directory, error), end; !error && it != end; it.increment(error))
+  for (fs::recursive_directory_iterator it(*directory, error), end; !error && it != end;
+       it.increment(error))
     if (it->is_regular_file(error)) total += it->file_size(error);
   return total;
 }
@@ -123,8 +133,8 @@ ExitCode apps(Context& context) {
     if (!record) continue;
     std::uint64_t size = sizes.getAppSize(identifier);
     if (size == 0) size = directorySize(record->path);
-    context.out << identifier << "\t" << record->appName.value_or("") << "\t" << record->versionString.value_or("")
-                << "\t" << size << "\n";
+    context.out << identifier << "\t" << record->appName.value_or("") << "\t"
+                << record->versionString.value_or("") << "\t" << size << "\n";
   }
   return kSuccess;
 }
@@ -160,18 +170,24 @@ ExitCode history(Context& context) {
 }  // namespace
 
 void registerInstallCommands(CommandList& list) {
-  list.push_back({"install", "GAMEID|FILE.ipa", "install a downloaded package or a package file and wait for it",
-                  "GAMEID names a package that kestrix download fetched (identifier_version); a path to an\n"
-                  ".ipa file installs that file. Exits with status 1 when the device refuses the package.",
-                  false, install});
+  list.push_back(
+      {"install", "GAMEID|FILE.ipa",
+       "install a downloaded package or a package file and wait for it",
+       "GAMEID names a package that kestrix download fetched (identifier_version); a path to an\n"
+       ".ipa file installs that file. Exits with status 1 when the device refuses the package.",
+       false, install});
   list.push_back({"uninstall", "BUNDLEID", "remove an installed application",
-                  "Exits with status 1 when nothing removable is installed under the identifier.", false, uninstall});
-  list.push_back({"apps", "", "list the installed applications",
-                  "One line per application: bundle identifier, name, version and size in bytes, separated\n"
-                  "by tabs.",
-                  false, apps});
-  list.push_back({"open", "BUNDLEID", "open an installed application through its URL scheme",
-                  "Exits with status 1 when it cannot be opened. Opened games join the play history.", false, open});
+                  "Exits with status 1 when nothing removable is installed under the identifier.",
+                  false, uninstall});
+  list.push_back(
+      {"apps", "", "list the installed applications",
+       "One line per application: bundle identifier, name, version and size in bytes, separated\n"
+       "by tabs.",
+       false, apps});
+  list.push_back(
+      {"open", "BUNDLEID", "open an installed application through its URL scheme",
+       "Exits with status 1 when it cannot be opened. Opened games join the play history.", false,
+       open});
   list.push_back({"history", "", "list the games last opened, newest first", "", false, history});
 }
 

@@ -18,19 +18,24 @@ struct InstallWaiter::Observer final : QXInstallDelegate {
   std::atomic<bool> complete{false};
 };
 
-InstallWaiter::InstallWaiter(std::string gameID) : observer_(std::make_shared<Observer>(std::move(gameID))) {
+InstallWaiter::InstallWaiter(std::string gameID)
+    : observer_(std::make_shared<Observer>(std::move(gameID))) {
   QXAppMgrCore::sharedInstance().registerDelegate(observer_, QXEngineTypeInstall);
 }
 
-InstallWaiter::~InstallWaiter() { QXAppMgrCore::sharedInstance().removeDelegate(observer_.get(), QXEngineTypeInstall); }
+InstallWaiter::~InstallWaiter() {
+  QXAppMgrCore::sharedInstance().removeDelegate(observer_.get(), QXEngineTypeInstall);
+}
 
 ExitCode InstallWaiter::wait(Context& context, std::chrono::milliseconds timeout) {
   if (!context.loop.runUntil([this] { return observer_->complete.load(); }, timeout)) {
-    context.err << "kestrix: the installation of " << observer_->gameID << " did not finish in time\n";
+    context.err << "kestrix: the installation of " << observer_->gameID
+                << " did not finish in time\n";
     return kFailure;
   }
   drainMainQueue(context);
-  const auto result = QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(observer_->gameID);
+  const auto result =
+      QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(observer_->gameID);
   if (result != 0) {
     context.err << "kestrix: the device refused the package of " << observer_->gameID << " (code "
                 << result.value_or(-1) << ")\n";

@@ -15,7 +15,8 @@ namespace {
 void printSynchronised(std::ostream& out) {
   const std::string packageDate = platform().settings->getString("UpdateCateDate");
   out << "package information date: " << (packageDate.empty() ? "never" : packageDate) << "\n"
-      << "splash period: " << QXSplash::beginTime() << " - " << QXSplash::expireTime() << " (ms since 1970)\n";
+      << "splash period: " << QXSplash::beginTime() << " - " << QXSplash::expireTime()
+      << " (ms since 1970)\n";
   const auto logs = QXLogCollect::sharedInstance().logs();
   out << "queued statistics: " << logs.size() << " records\n";
   for (const auto& [record, count] : logs) out << "  " << record << "=" << count << "\n";
@@ -36,7 +37,8 @@ ExitCode status(Context& context) {
       << "user agent: " << QXZanboUtil::getCustomUserAgent() << "\n"
       << "portal url: " << QXZanboUtil::getUrlStr(platform().portal.base + "/index.html") << "\n"
       << "first launch: " << yesNo(QXZanboUtil::isFirstLaunch()) << "\n"
-      << "first launch of this version: " << yesNo(QXZanboUtil::isFirstLaunchAfterVersionChanged()) << "\n";
+      << "first launch of this version: " << yesNo(QXZanboUtil::isFirstLaunchAfterVersionChanged())
+      << "\n";
   printSynchronised(out);
   return kSuccess;
 }
@@ -44,11 +46,13 @@ ExitCode status(Context& context) {
 }  // namespace
 
 void registerStatusCommands(CommandList& list) {
-  list.push_back({"status", "", "print the client's identity as the portal sees it",
-                  "Prints the version, the UUID, the channel, the template version, the network type,\n"
-                  "the custom user agent, the portal URL with the identity parameters, the launch flags, what\n"
-                  "was synchronised (package information date, splash period) and the queued statistics.",
-                  true, status});
+  list.push_back(
+      {"status", "", "print the client's identity as the portal sees it",
+       "Prints the version, the UUID, the channel, the template version, the network type,\n"
+       "the custom user agent, the portal URL with the identity parameters, the launch flags, "
+       "what\n"
+       "was synchronised (package information date, splash period) and the queued statistics.",
+       true, status});
 }
 
 }  // namespace qx::cli

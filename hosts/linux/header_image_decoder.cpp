@@ -78,7 +78,8 @@ std::optional<Image> HeaderImageDecoder::load(const std::filesystem::path& path)
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   auto size = pngSize(bytes);
   if (!size) size = jpegSize(bytes);
-  if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide || size->second > kMaxSide)
+  if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide ||
+      size->second > kMaxSide)
     return std::nullopt;
   return Image{path, size->first, size->second, 0};
 }

@@ -2,21 +2,33 @@
 
 namespace qx::linux_host {
 
-void HeadlessNotices::record(NoticeRecord::Kind kind, const std::string& label, const std::string& text) {
+void HeadlessNotices::record(NoticeRecord::Kind kind, const std::string& label,
+                             const std::string& text) {
   std::lock_guard lock(mutex_);
   records_.push_back({kind, text});
   if (echo_) std::fprintf(echo_, "kestrix: [%s] %s\n", label.c_str(), text.c_str());
 }
 
-void HeadlessNotices::statusBar(const std::string& text, double) { record(NoticeRecord::Kind::StatusBar, "status", text); }
-void HeadlessNotices::floatingOk(const std::string& text) { record(NoticeRecord::Kind::Ok, "ok", text); }
-void HeadlessNotices::floatingError(const std::string& text) { record(NoticeRecord::Kind::Error, "error", text); }
-void HeadlessNotices::showProgress(const std::string& text) { record(NoticeRecord::Kind::Progress, "progress", text); }
-void HeadlessNotices::hideProgress() { record(NoticeRecord::Kind::HideProgress, "progress", "done"); }
+void HeadlessNotices::statusBar(const std::string& text, double) {
+  record(NoticeRecord::Kind::StatusBar, "status", text);
+}
+void HeadlessNotices::floatingOk(const std::string& text) {
+  record(NoticeRecord::Kind::Ok, "ok", text);
+}
+void HeadlessNotices::floatingError(const std::string& text) {
+  record(NoticeRecord::Kind::Error, "error", text);
+}
+void HeadlessNotices::showProgress(const std::string& text) {
+  record(NoticeRecord::Kind::Progress, "progress", text);
+}
+void HeadlessNotices::hideProgress() {
+  record(NoticeRecord::Kind::HideProgress, "progress", "done");
+}
 
 void HeadlessNotices::alert(Alert alert) {
-  record(NoticeRecord::Kind::Alert, "alert",
-         alert.title + ": " + alert.message + " [" + alert.leftTitle + "] [" + alert.rightTitle + "]");
+  record(
+      NoticeRecord::Kind::Alert, "alert",
+      alert.title + ": " + alert.message + " [" + alert.leftTitle + "] [" + alert.rightTitle + "]");
   std::lock_guard lock(mutex_);
   alerts_.push_back(std::move(alert));
 }

@@ -17,8 +17,8 @@ namespace {
 
 std::string formatMac(const unsigned char* bytes) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2], bytes[3],
-                bytes[4], bytes[5]);
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", bytes[0], bytes[1], bytes[2],
+                bytes[3], bytes[4], bytes[5]);
   return text;
 }
 
@@ -36,10 +36,13 @@ std::string firstMacAddress() {
   if (::getifaddrs(&list) != 0) return {};
   std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owner(list, &::freeifaddrs);
   for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET ||
+        (entry->ifa_flags & IFF_LOOPBACK))
+      continue;
     const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
     if (link->sll_halen != 6) continue;
-    if (std::all_of(link->sll_addr, link->sll_addr + 6, [](unsigned char b) { return b == 0; })) continue;
+    if (std::all_of(link->sll_addr, link->sll_addr + 6, [](unsigned char b) { return b == 0; }))
+      continue;
     return formatMac(link->sll_addr);
   }
   return {};

@@ -32,14 +32,16 @@ T firstSet(T given, const std::string& fromEnv, T fallback) {
 ScreenSize screenFrom(const std::optional<ScreenSize>& given) {
   if (given) return *given;
   double width = 0, height = 0;
-  if (std::sscanf(env("KESTRIX_SCREEN").c_str(), "%lfx%lf", &width, &height) == 2 && width > 0 && height > 0)
+  if (std::sscanf(env("KESTRIX_SCREEN").c_str(), "%lfx%lf", &width, &height) == 2 && width > 0 &&
+      height > 0)
     return {width, height};
   return kDefaultScreen;
 }
 
 void createDirectories(const fs::path& home) {
   std::error_code ec;
-  for (const char* dir : {"Documents", "Library/Preferences", "Library/Caches", "Library/Private Documents", "tmp"})
+  for (const char* dir :
+       {"Documents", "Library/Preferences", "Library/Caches", "Library/Private Documents", "tmp"})
     fs::create_directories(home / dir, ec);
 }
 
@@ -76,9 +78,11 @@ Platform makeLinuxPlatform(HostOptions options) {
   p.notices = options.notices ? options.notices : std::make_shared<HeadlessNotices>();
   auto device = std::make_shared<VirtualDevice>(
       firstSet(options.deviceDir, env("KESTRIX_DEVICE"), p.homeDir / "Device"),
-      VirtualDeviceOptions{.selfBundleDir = p.bundleDir,
-                           .selfHomeDir = p.homeDir,
-                           .launchCommand = firstSet(options.launchCommand, env("KESTRIX_LAUNCH_COMMAND"), std::string())});
+      VirtualDeviceOptions{
+          .selfBundleDir = p.bundleDir,
+          .selfHomeDir = p.homeDir,
+          .launchCommand =
+              firstSet(options.launchCommand, env("KESTRIX_LAUNCH_COMMAND"), std::string())});
   p.installer = device;
   p.launcher = device;
   p.images = std::make_shared<HeaderImageDecoder>();

@@ -17,15 +17,15 @@ inline constexpr const char* kDefaultPortal = "http://127.0.0.1:18080";
 inline constexpr ScreenSize kDefaultScreen{320, 568};
 
 struct HostOptions {
-  std::filesystem::path home;    // empty: KESTRIX_HOME, else the XDG default
-  std::filesystem::path bundle;  // empty: KESTRIX_BUNDLE, else the bundle of this build
-  std::string portal;            // empty: KESTRIX_PORTAL, else kDefaultPortal
-  std::filesystem::path deviceDir;  // empty: KESTRIX_DEVICE, else <home>/Device
-  std::string launchCommand;        // empty: KESTRIX_LAUNCH_COMMAND, else none
-  std::optional<ScreenSize> screen;         // empty: KESTRIX_SCREEN ("WxH"), else kDefaultScreen
-  std::shared_ptr<MainQueue> mainQueue;     // empty: a new RunLoop
-  std::shared_ptr<Clock> clock;             // empty: the system clock
-  std::shared_ptr<Notices> notices;         // empty: headless notices on standard error
+  std::filesystem::path home;            // empty: KESTRIX_HOME, else the XDG default
+  std::filesystem::path bundle;          // empty: KESTRIX_BUNDLE, else the bundle of this build
+  std::string portal;                    // empty: KESTRIX_PORTAL, else kDefaultPortal
+  std::filesystem::path deviceDir;       // empty: KESTRIX_DEVICE, else <home>/Device
+  std::string launchCommand;             // empty: KESTRIX_LAUNCH_COMMAND, else none
+  std::optional<ScreenSize> screen;      // empty: KESTRIX_SCREEN ("WxH"), else kDefaultScreen
+  std::shared_ptr<MainQueue> mainQueue;  // empty: a new RunLoop
+  std::shared_ptr<Clock> clock;          // empty: the system clock
+  std::shared_ptr<Notices> notices;      // empty: headless notices on standard error
 };
 
 // $XDG_DATA_HOME/kestrix, else ~/.local/share/kestrix.

@@ -18,7 +18,8 @@ inline constexpr const char* kNetworkOverrideSetting = "NetworkOverride";
 
 class LinuxReachability final : public Reachability {
  public:
-  explicit LinuxReachability(std::shared_ptr<SettingsStore> settings) : settings_(std::move(settings)) {}
+  explicit LinuxReachability(std::shared_ptr<SettingsStore> settings)
+      : settings_(std::move(settings)) {}
   NetworkStatus internetStatus() const override;
   bool wifiReachable() const override { return internetStatus() == NetworkStatus::ViaWiFi; }
 

@@ -18,7 +18,8 @@ using Stamp = std::tuple<std::uintmax_t, std::uintmax_t, std::int64_t, std::int6
 Stamp stampOf(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return {};
-  return {info.st_ino, static_cast<std::uintmax_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+  return {info.st_ino, static_cast<std::uintmax_t>(info.st_size), info.st_mtim.tv_sec,
+          info.st_mtim.tv_nsec};
 }
 
 // Holds an exclusive lock on "<file>.lock" while it lives, so that the read-modify-write of one

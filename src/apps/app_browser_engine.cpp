@@ -35,14 +35,16 @@ void QXAppBrowserEngine::reload() {
       auto identifier = getIdentifierWithInfo(info);
       if (!identifier) continue;
       if (!fresh.contains(*identifier)) found.push_back(*identifier);
-      fresh[*identifier] = std::move(info);  // a later map of the identifier replaces an earlier one
+      fresh[*identifier] =
+          std::move(info);  // a later map of the identifier replaces an earlier one
     }
     {
       std::lock_guard lock(mutex_);
       apps_ = fresh;
     }
     for (const std::string& identifier : found)
-      performDelegates([&](QXAppBrowserDelegate& d) { d.didReloadApp(identifier, fresh[identifier]); });
+      performDelegates(
+          [&](QXAppBrowserDelegate& d) { d.didReloadApp(identifier, fresh[identifier]); });
     {
       std::lock_guard lock(mutex_);
       again = reloadAgain_;
@@ -53,7 +55,9 @@ void QXAppBrowserEngine::reload() {
   }
 }
 
-std::vector<qx::Value> QXAppBrowserEngine::browseFromLocal() { return QXMobileInstallation::browse(); }
+std::vector<qx::Value> QXAppBrowserEngine::browseFromLocal() {
+  return QXMobileInstallation::browse();
+}
 
 std::optional<qx::Value> QXAppBrowserEngine::reloadApp(const std::string& identifier) {
   for (qx::Value& info : browseFromLocal())
@@ -98,7 +102,8 @@ size_t QXAppBrowserEngine::count() const {
   return apps_.size();
 }
 
-QXAppBrowserEngine::Text QXAppBrowserEngine::getVersionStringWithIdentifier(const std::string& identifier) const {
+QXAppBrowserEngine::Text QXAppBrowserEngine::getVersionStringWithIdentifier(
+    const std::string& identifier) const {
   auto info = getApp(identifier);
   return info ? getVersionStringWithInfo(*info) : std::nullopt;
 }
@@ -129,7 +134,13 @@ bool QXAppBrowserEngine::openApp(const std::string& identifier) const {
   return false;
 }
 
-QXAppBrowserEngine::Text QXAppBrowserEngine::getSelfIdentifier() { return QXMainBundle::getIdentifier(); }
+QXAppBrowserEngine::Text QXAppBrowserEngine::getSelfIdentifier() {
+  return QXMainBundle::getIdentifier();
+}
 QXAppBrowserEngine::Text QXAppBrowserEngine::getSelfVersion() { return QXMainBundle::getVersion(); }
-QXAppBrowserEngine::Text QXAppBrowserEngine::getSelfDisplayName() { return QXMainBundle::getDisplayName(); }
-bool QXAppBrowserEngine::isSelfApp(const std::string& identifier) { return QXMainBundle::isSelfApp(identifier); }
+QXAppBrowserEngine::Text QXAppBrowserEngine::getSelfDisplayName() {
+  return QXMainBundle::getDisplayName();
+}
+bool QXAppBrowserEngine::isSelfApp(const std::string& identifier) {
+  return QXMainBundle::isSelfApp(identifier);
+}

@@ -55,7 +55,8 @@ std::vector<fs::path> iconCandidates(const QXAppRecord& record) {
     files.push_back(bundle / record.icons.front());
   if (record.homePath) files.push_back(fs::path(*record.homePath) / "iTunesArtwork");
   if (record.path)
-    for (const char* name : {"icon.png", "Icon.png", "ICON.PNG", "ICON.png"}) files.push_back(bundle / name);
+    for (const char* name : {"icon.png", "Icon.png", "ICON.PNG", "ICON.png"})
+      files.push_back(bundle / name);
   return files;
 }
 

@@ -14,7 +14,8 @@ qx::Map encode(const QXAppFileSize& size) {
 }
 
 std::optional<QXAppFileSize> decode(const qx::Value& stored) {
-  if (stored[qx::kCurVersionKey].asInt(-1) != QXAppFileSizeManager::kCurrentVersion) return std::nullopt;
+  if (stored[qx::kCurVersionKey].asInt(-1) != QXAppFileSizeManager::kCurrentVersion)
+    return std::nullopt;
   auto identifier = stored["identifier"].stringValue();
   if (!identifier) return std::nullopt;
   const auto size = stored["appSize"].asInt();
@@ -29,12 +30,15 @@ QXAppFileSizeManager& QXAppFileSizeManager::sharedAppFileSizeManager() {
   return *manager;
 }
 
-std::filesystem::path QXAppFileSizeManager::getCfgPath() { return QXUtilFile::dataPath("appsize.cfg"); }
+std::filesystem::path QXAppFileSizeManager::getCfgPath() {
+  return QXUtilFile::dataPath("appsize.cfg");
+}
 
 QXAppFileSizeManager::QXAppFileSizeManager() {
   auto stored = qx::readStoredValue(getCfgPath());
   if (!stored.isOk()) {
-    qx::logLine("appsize: ignoring unreadable " + getCfgPath().string() + ": " + stored.status().message());
+    qx::logLine("appsize: ignoring unreadable " + getCfgPath().string() + ": " +
+                stored.status().message());
     return;
   }
   for (const auto& [identifier, entry] : stored->map())

@@ -11,19 +11,23 @@ QXAppHistoryManager& QXAppHistoryManager::sharedInstance() {
   return *manager;
 }
 
-std::filesystem::path QXAppHistoryManager::getCfgPath() { return QXUtilFile::dataPath("AppHistory.cfg"); }
+std::filesystem::path QXAppHistoryManager::getCfgPath() {
+  return QXUtilFile::dataPath("AppHistory.cfg");
+}
 
 QXAppHistoryManager::QXAppHistoryManager() { loadCfg(); }
 
 void QXAppHistoryManager::loadCfg() {
   auto stored = qx::readStoredValue(getCfgPath());
   if (!stored.isOk()) {
-    qx::logLine("history: ignoring unreadable " + getCfgPath().string() + ": " + stored.status().message());
+    qx::logLine("history: ignoring unreadable " + getCfgPath().string() + ": " +
+                stored.status().message());
     return;
   }
   std::lock_guard lock(mutex_);
   for (const qx::Value& entry : stored->array())
-    if (auto identifier = entry.stringValue(); identifier && !identifier->empty() && list_.size() < kMaxEntries)
+    if (auto identifier = entry.stringValue();
+        identifier && !identifier->empty() && list_.size() < kMaxEntries)
       list_.push_back(*identifier);
 }
 

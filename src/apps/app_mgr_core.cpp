@@ -29,7 +29,9 @@ QXDownloadEngine& QXAppMgrCore::downloadEngine() { return sharedInstance().downl
 QXAppBrowserEngine& QXAppMgrCore::appBrowserEngine() { return sharedInstance().appBrowserEngine_; }
 QXInstallPkgEngine& QXAppMgrCore::installPkgEngine() { return sharedInstance().installPkgEngine_; }
 QXUpdateEngine& QXAppMgrCore::updateEngine() { return sharedInstance().updateEngine_; }
-std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() { return sharedInstance().appWrapEngine_; }
+std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() {
+  return sharedInstance().appWrapEngine_;
+}
 
 void QXAppMgrCore::start() {
   downloadEngine_.loadDownloadingCfgAysn();
@@ -37,21 +39,27 @@ void QXAppMgrCore::start() {
 }
 
 void QXAppMgrCore::fetchStart(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
-  if (auto identifier = record ? record->identifier.get() : std::nullopt) appWrapEngine_->prepareWrap(*identifier);
+  if (auto identifier = record ? record->identifier.get() : std::nullopt)
+    appWrapEngine_->prepareWrap(*identifier);
 }
 
 void QXAppMgrCore::fetchComplete(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
   if (!record) return;
-  if (auto identifier = record->identifier.get()) updateEngine_.finishDownloadWithIdentifier(*identifier);
+  if (auto identifier = record->identifier.get())
+    updateEngine_.finishDownloadWithIdentifier(*identifier);
   qx::globalQueue(qx::QueuePriority::Default).async([this, record] {
     installPkgEngine_.addPkgRecord(record);
     installPkgEngine_.installInQueue(record, true);
   });
 }
 
-void QXAppMgrCore::installComplete(const QXDownloadRecordPtr&) { appBrowserEngine_.reloadAllAppsAsyn(); }
+void QXAppMgrCore::installComplete(const QXDownloadRecordPtr&) {
+  appBrowserEngine_.reloadAllAppsAsyn();
+}
 
-void QXAppMgrCore::unInstallComplete(const std::string& identifier) { appBrowserEngine_.removeApp(identifier); }
+void QXAppMgrCore::unInstallComplete(const std::string& identifier) {
+  appBrowserEngine_.removeApp(identifier);
+}
 
 void QXAppMgrCore::didReloadApp(const std::string& identifier, const qx::Value&) {
   appWrapEngine_->reloadAppCate(identifier);
@@ -62,7 +70,8 @@ void QXAppMgrCore::finishRloadApps() {
   if (!gameIDs.empty()) appWrapEngine_->reloadHasTypes(gameIDs);
 }
 
-void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& observer, int engineTypes) {
+void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& observer,
+                                    int engineTypes) {
   if (hasType(QXEngineTypeDownload, engineTypes))
     if (auto download = std::dynamic_pointer_cast<QXDownloadDelegate>(observer))
       downloadEngine_.registerDelegate(std::move(download));
@@ -79,11 +88,15 @@ void QXAppMgrCore::registerDelegate(const std::shared_ptr<qx::EngineObserver>& o
 
 void QXAppMgrCore::removeDelegate(const qx::EngineObserver* observer, int engineTypes) {
   if (hasType(QXEngineTypeDownload, engineTypes))
-    if (auto download = dynamic_cast<const QXDownloadDelegate*>(observer)) downloadEngine_.removeDelegate(download);
+    if (auto download = dynamic_cast<const QXDownloadDelegate*>(observer))
+      downloadEngine_.removeDelegate(download);
   if (hasType(QXEngineTypeInstall, engineTypes))
-    if (auto install = dynamic_cast<const QXInstallDelegate*>(observer)) installPkgEngine_.removeDelegate(install);
+    if (auto install = dynamic_cast<const QXInstallDelegate*>(observer))
+      installPkgEngine_.removeDelegate(install);
   if (hasType(QXEngineTypeAppBrowser, engineTypes))
-    if (auto browser = dynamic_cast<const QXAppBrowserDelegate*>(observer)) appBrowserEngine_.removeDelegate(browser);
+    if (auto browser = dynamic_cast<const QXAppBrowserDelegate*>(observer))
+      appBrowserEngine_.removeDelegate(browser);
   if (hasType(QXEngineTypeUpdate, engineTypes))
-    if (auto update = dynamic_cast<const QXUpdateDelegate*>(observer)) updateEngine_.removeDelegate(update);
+    if (auto update = dynamic_cast<const QXUpdateDelegate*>(observer))
+      updateEngine_.removeDelegate(update);
 }

@@ -26,8 +26,12 @@ class QXAppRecordWrap {
   std::optional<QXCateRecord> cateRecord;
   QXDownloadRecordPtr downloadRecord;  // an offered upgrade
 
-  std::optional<std::string> identifier() const { return appRecord ? appRecord->identifier : std::nullopt; }
-  std::optional<std::string> displayName() const { return appRecord ? appRecord->appName : std::nullopt; }
+  std::optional<std::string> identifier() const {
+    return appRecord ? appRecord->identifier : std::nullopt;
+  }
+  std::optional<std::string> displayName() const {
+    return appRecord ? appRecord->appName : std::nullopt;
+  }
   // The portal game id and kind, from the category record.
   std::optional<std::string> gameID() const;
   std::int32_t getAppType() const { return cateRecord ? cateRecord->appType : 0; }

@@ -33,7 +33,9 @@ std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::sharedInstance() {
   return *instance;
 }
 
-std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::create() { return std::make_shared<QXAppWrapEngine>(Key{}); }
+std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::create() {
+  return std::make_shared<QXAppWrapEngine>(Key{});
+}
 
 std::string QXAppWrapEngine::createKey(std::string_view prefix, std::string_view keyword) {
   return qx::hashMD5String(std::string(prefix) + std::string(keyword));
@@ -47,7 +49,9 @@ std::string QXAppWrapEngine::keyForCateNotFound(std::string_view identifier) {
   return createKey(kNotFoundPrefix, identifier);
 }
 
-std::string QXAppWrapEngine::keyForFlagWithGameID(std::string_view gameID) { return createKey(kFlagPrefix, gameID); }
+std::string QXAppWrapEngine::keyForFlagWithGameID(std::string_view gameID) {
+  return createKey(kFlagPrefix, gameID);
+}
 
 void QXAppWrapEngine::reloadAppCate(const std::string& identifier) {
   {
@@ -85,7 +89,8 @@ std::optional<QXCateRecord> QXAppWrapEngine::getCateRecord(const std::string& id
   return it->second;
 }
 
-std::optional<std::string> QXAppWrapEngine::gameIDWithIdentifier(const std::string& identifier) const {
+std::optional<std::string> QXAppWrapEngine::gameIDWithIdentifier(
+    const std::string& identifier) const {
   auto record = getCateRecord(identifier);
   if (!record) return std::nullopt;
   return record->appID;
@@ -136,7 +141,8 @@ void QXAppWrapEngine::reloadAppTypes() {
 void QXAppWrapEngine::requestFlags(const std::vector<std::string>& gameIDs) {
   qx::Array body(gameIDs.begin(), gameIDs.end());
   const std::string json = qx::toJson(qx::Value(std::move(body)));
-  auto request = qx::HttpRequest::create(QXZanboUtil::getUrlStr(qx::platform().portal.base + "/getgameinfo.html"));
+  auto request = qx::HttpRequest::create(
+      QXZanboUtil::getUrlStr(qx::platform().portal.base + "/getgameinfo.html"));
   request->setRequestMethod("POST");
   request->setPostBody(qx::Bytes(json.begin(), json.end()));
   request->setShouldCompressRequestBody(true);
@@ -168,7 +174,8 @@ void QXAppWrapEngine::storeFlags(const qx::Map& answer) {
   }
 }
 
-std::optional<std::uint32_t> QXAppWrapEngine::getHasTypesWithGameID(const std::string& gameID) const {
+std::optional<std::uint32_t> QXAppWrapEngine::getHasTypesWithGameID(
+    const std::string& gameID) const {
   std::lock_guard lock(mutex_);
   auto it = flags_.find(gameID);
   if (it == flags_.end()) return std::nullopt;

@@ -23,7 +23,8 @@
 #include "net/data_valid_cache.h"
 #include "net/http/http_delegate.h"
 
-class QXAppWrapEngine : public qx::HttpRequestDelegate, public std::enable_shared_from_this<QXAppWrapEngine> {
+class QXAppWrapEngine : public qx::HttpRequestDelegate,
+                        public std::enable_shared_from_this<QXAppWrapEngine> {
  public:
   static constexpr double kCateFoundSeconds = 2592000;    // 30 days
   static constexpr double kCateNotFoundSeconds = 432000;  // 5 days

@@ -19,6 +19,8 @@ const std::vector<QXAppRecordWrapPtr>& QXCateData::getSortListWithCreateDate() {
     return wrap->appRecord ? wrap->appRecord->createDate.secondsSince1970 : 0.0;
   };
   std::stable_sort(list_.begin(), list_.end(),
-                   [&](const QXAppRecordWrapPtr& a, const QXAppRecordWrapPtr& b) { return created(a) > created(b); });
+                   [&](const QXAppRecordWrapPtr& a, const QXAppRecordWrapPtr& b) {
+                     return created(a) > created(b);
+                   });
   return list_;
 }

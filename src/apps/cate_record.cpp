@@ -3,8 +3,12 @@
 #include "core/stored_list.h"
 
 qx::Value QXCateRecord::encode() const {
-  return qx::Map{{qx::kCurVersionKey, kCurVersion}, {"identifier", identifier}, {"cateID", cateID},
-                 {"cateName", cateName},            {"appID", appID},           {"appType", appType}};
+  return qx::Map{{qx::kCurVersionKey, kCurVersion},
+                 {"identifier", identifier},
+                 {"cateID", cateID},
+                 {"cateName", cateName},
+                 {"appID", appID},
+                 {"appType", appType}};
 }
 
 std::optional<QXCateRecord> QXCateRecord::decode(const qx::Value& coded) {

@@ -11,7 +11,8 @@ struct QXCateRecord : QXAppCateRecord {
   static constexpr std::int64_t kCurVersion = 1;
 
   QXCateRecord() = default;
-  explicit QXCateRecord(const QXAppCateRecord& row) : QXAppCateRecord(row) {}  // initWithAppCateRecord
+  explicit QXCateRecord(const QXAppCateRecord& row)
+      : QXAppCateRecord(row) {}  // initWithAppCateRecord
 
   // "CUR_VERSION" 1, then "identifier", "cateID", "cateName", "appID" and "appType".
   qx::Value encode() const;

@@ -19,7 +19,8 @@ QXCateRecordDao& QXCateRecordDao::sharedCateRecordDao() {
 
 QXCateRecordDao::QXCateRecordDao() { createTableIfMissing(); }
 
-QXCateRecordDao::QXCateRecordDao(std::shared_ptr<qx::sqlite::Database> db) : QXBaseDao(std::move(db)) {
+QXCateRecordDao::QXCateRecordDao(std::shared_ptr<qx::sqlite::Database> db)
+    : QXBaseDao(std::move(db)) {
   createTableIfMissing();
 }
 
@@ -29,9 +30,10 @@ void QXCateRecordDao::createTableIfMissing() {
 
 bool QXCateRecordDao::creatDefaultTable() {
   std::lock_guard lock(mutex_);
-  return update(SQL("CREATE TABLE %@(%@ integer PRIMARY KEY, %@ text, %@ text, %@ text, %@ text, %@ integer)", kTable,
-                    {kId, kIdentifier, kCateID, kCateName, kAppID, kAppType}),
-                {});
+  return update(
+      SQL("CREATE TABLE %@(%@ integer PRIMARY KEY, %@ text, %@ text, %@ text, %@ text, %@ integer)",
+          kTable, {kId, kIdentifier, kCateID, kCateName, kAppID, kAppType}),
+      {});
 }
 
 bool QXCateRecordDao::isDBConnect() {
@@ -69,9 +71,10 @@ std::optional<QXAppCateRecord> QXCateRecordDao::queryLocked(const std::string& i
   if (!db()) return found;
   db()->executeQuery(SQL("SELECT * FROM %@ WHERE %@ = ?", kTable, {kIdentifier}), {identifier},
                      [&](const qx::sqlite::Statement& row) {
-                       found = QXAppCateRecord{row.stringForColumn(kIdentifier), row.stringForColumn(kCateID),
-                                               row.stringForColumn(kCateName), row.stringForColumn(kAppID),
-                                               static_cast<std::int32_t>(row.intForColumn(kAppType))};
+                       found = QXAppCateRecord{
+                           row.stringForColumn(kIdentifier), row.stringForColumn(kCateID),
+                           row.stringForColumn(kCateName), row.stringForColumn(kAppID),
+                           static_cast<std::int32_t>(row.intForColumn(kAppType))};
                      });
   return found;
 }

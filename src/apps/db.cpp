@@ -25,7 +25,8 @@ std::error_code copyPrepared(const fs::path& from, const fs::path& to) {
   static std::atomic<unsigned> counter{0};
   std::error_code error;
   fs::create_directories(to.parent_path(), error);
-  const fs::path temp = to.parent_path() / (to.filename().string() + ".copy-" + std::to_string(++counter));
+  const fs::path temp =
+      to.parent_path() / (to.filename().string() + ".copy-" + std::to_string(++counter));
   if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, error) || error) {
     fs::remove(temp, error);
     return error ? error : std::make_error_code(std::errc::io_error);

@@ -12,10 +12,15 @@
 
 class QXDownloadDelegate : public virtual qx::EngineObserver {
  public:
-  virtual void fetchStart(const qx::HttpRequestPtr& /*request*/, const QXDownloadRecordPtr& /*record*/) {}
-  virtual void fetchHeader(const qx::HttpRequestPtr& /*request*/, const QXDownloadRecordPtr& /*record*/) {}
-  virtual void fetchReceiveData(const qx::HttpRequestPtr& /*request*/, const QXDownloadRecordPtr& /*record*/) {}
-  virtual void fetchComplete(const qx::HttpRequestPtr& /*request*/, const QXDownloadRecordPtr& /*record*/) {}
-  virtual void fetchFailed(const qx::HttpRequestPtr& /*request*/, const QXDownloadRecordPtr& /*record*/) {}
+  virtual void fetchStart(const qx::HttpRequestPtr& /*request*/,
+                          const QXDownloadRecordPtr& /*record*/) {}
+  virtual void fetchHeader(const qx::HttpRequestPtr& /*request*/,
+                           const QXDownloadRecordPtr& /*record*/) {}
+  virtual void fetchReceiveData(const qx::HttpRequestPtr& /*request*/,
+                                const QXDownloadRecordPtr& /*record*/) {}
+  virtual void fetchComplete(const qx::HttpRequestPtr& /*request*/,
+                             const QXDownloadRecordPtr& /*record*/) {}
+  virtual void fetchFailed(const qx::HttpRequestPtr& /*request*/,
+                           const QXDownloadRecordPtr& /*record*/) {}
   virtual void queueComplete() {}
 };

@@ -42,7 +42,8 @@ QXDownloadRecordPtr QXDownloadEngine::recordOf(const qx::HttpRequestPtr& request
 
 // --- Queueing and control ---
 
-void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record, const Progress& progress) {
+void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
+                                             const Progress& progress) {
   if (!record) return;
   auto gameID = record->gameID.get();
   if (!gameID) return;
@@ -65,7 +66,8 @@ void QXDownloadEngine::addWithDownloadRecordAsyn(const QXDownloadRecordPtr& reco
   engineTaskQueue().background([this, record] { addWithDownloadRecord(record); });
 }
 
-void QXDownloadEngine::resumeWithDownloadRecord(const QXDownloadRecordPtr& record, const Progress& progress) {
+void QXDownloadEngine::resumeWithDownloadRecord(const QXDownloadRecordPtr& record,
+                                                const Progress& progress) {
   addWithDownloadRecord(record, progress);
 }
 
@@ -111,7 +113,8 @@ void QXDownloadEngine::cancel(const std::string& url) {
 }
 
 template <class Operation>
-void QXDownloadEngine::runBatch(const Records& records, const std::function<void()>& finish, Operation operation) {
+void QXDownloadEngine::runBatch(const Records& records, const std::function<void()>& finish,
+                                Operation operation) {
   {
     std::lock_guard lock(list_.lock());
     list_.setBatch(true);
@@ -123,16 +126,22 @@ void QXDownloadEngine::runBatch(const Records& records, const std::function<void
   if (finish) finish();
 }
 
-void QXDownloadEngine::addDownloadBatch(const Records& records, const std::function<void()>& finish) {
-  runBatch(records, finish, [this](const QXDownloadRecordPtr& record) { addWithDownloadRecord(record); });
+void QXDownloadEngine::addDownloadBatch(const Records& records,
+                                        const std::function<void()>& finish) {
+  runBatch(records, finish,
+           [this](const QXDownloadRecordPtr& record) { addWithDownloadRecord(record); });
 }
 
-void QXDownloadEngine::pauseDownloadBatch(const Records& records, const std::function<void()>& finish) {
-  runBatch(records, finish, [this](const QXDownloadRecordPtr& record) { pauseWithGameID(record->gameID.get()); });
+void QXDownloadEngine::pauseDownloadBatch(const Records& records,
+                                          const std::function<void()>& finish) {
+  runBatch(records, finish,
+           [this](const QXDownloadRecordPtr& record) { pauseWithGameID(record->gameID.get()); });
 }
 
-void QXDownloadEngine::cancelDownloadBatch(const Records& records, const std::function<void()>& finish) {
-  runBatch(records, finish, [this](const QXDownloadRecordPtr& record) { cancelWithGameID(record->gameID.get()); });
+void QXDownloadEngine::cancelDownloadBatch(const Records& records,
+                                           const std::function<void()>& finish) {
+  runBatch(records, finish,
+           [this](const QXDownloadRecordPtr& record) { cancelWithGameID(record->gameID.get()); });
 }
 
 // --- Queries ---
@@ -147,11 +156,17 @@ bool QXDownloadEngine::isInRequestQueueWithGameID(const GameID& gameID) const {
   return false;
 }
 
-bool QXDownloadEngine::isInDownloadQueueWithGameID(const GameID& gameID) const { return list_.indexOf(gameID) >= 0; }
+bool QXDownloadEngine::isInDownloadQueueWithGameID(const GameID& gameID) const {
+  return list_.indexOf(gameID) >= 0;
+}
 
-int QXDownloadEngine::indexInDownloadingQueueWithGameID(const GameID& gameID) const { return list_.indexOf(gameID); }
+int QXDownloadEngine::indexInDownloadingQueueWithGameID(const GameID& gameID) const {
+  return list_.indexOf(gameID);
+}
 
-int QXDownloadEngine::getDownloadRecordIndexWithGameID(const GameID& gameID) const { return list_.indexOf(gameID); }
+int QXDownloadEngine::getDownloadRecordIndexWithGameID(const GameID& gameID) const {
+  return list_.indexOf(gameID);
+}
 
 QXDownloadRecordPtr QXDownloadEngine::getDownloadRecordWithGameID(const GameID& gameID) const {
   return list_.find(gameID);
@@ -171,7 +186,8 @@ qx::HttpRequestPtr QXDownloadEngine::getRequestWithUrl(const std::string& url) c
 
 // --- Requests ---
 
-qx::HttpRequestPtr QXDownloadEngine::makeRequest(const std::string& url, const QXDownloadRecordPtr& record,
+qx::HttpRequestPtr QXDownloadEngine::makeRequest(const std::string& url,
+                                                 const QXDownloadRecordPtr& record,
                                                  const Progress& progress) {
   auto request = qx::HttpRequest::create(url);
   qx::HttpUserInfo info{{kRecordKey, std::weak_ptr<QXDownloadRecord>(record)}};
@@ -191,7 +207,8 @@ qx::HttpRequestPtr QXDownloadEngine::makeRequest(const std::string& url, const Q
   return request;
 }
 
-qx::HttpRequestPtr QXDownloadEngine::createRequest(const std::string& url, const QXDownloadRecordPtr& record,
+qx::HttpRequestPtr QXDownloadEngine::createRequest(const std::string& url,
+                                                   const QXDownloadRecordPtr& record,
                                                    const Progress& progress) {
   auto request = makeRequest(url, record, progress);
   queue_->addOperation(request);

@@ -38,7 +38,8 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   // running. A record whose gameID is in the list takes that entry's place.
   void addWithDownloadRecord(const QXDownloadRecordPtr& record, const Progress& progress = nullptr);
   void addWithDownloadRecordAsyn(const QXDownloadRecordPtr& record);  // on the engine task queue
-  void resumeWithDownloadRecord(const QXDownloadRecordPtr& record, const Progress& progress = nullptr);
+  void resumeWithDownloadRecord(const QXDownloadRecordPtr& record,
+                                const Progress& progress = nullptr);
   void resumeWithDownloadRecordAsyn(const QXDownloadRecordPtr& record);  // on the engine task queue
   // Resumes the record of the list with this gameID; nothing when there is none.
   void resumeWithGameID(const GameID& gameID);
@@ -105,7 +106,8 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   // Holds the lock for the whole batch and writes the queue file once at its end.
   template <class Operation>
   void runBatch(const Records& records, const std::function<void()>& finish, Operation operation);
-  qx::HttpRequestPtr makeRequest(const std::string& url, const QXDownloadRecordPtr& record, const Progress& progress);
+  qx::HttpRequestPtr makeRequest(const std::string& url, const QXDownloadRecordPtr& record,
+                                 const Progress& progress);
 
   // Facility callbacks, on the main queue.
   class QueueListener;
@@ -117,11 +119,12 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   void requestFailed(const qx::HttpRequestPtr& request);
   void queueFinished();
 
-  using Notify = void (QXDownloadDelegate::*)(const qx::HttpRequestPtr&, const QXDownloadRecordPtr&);
+  using Notify = void (QXDownloadDelegate::*)(const qx::HttpRequestPtr&,
+                                              const QXDownloadRecordPtr&);
   // Runs change on the engine task queue and then notify on the main queue, both only while the
   // request is still its record's live request: a paused or deleted download hears nothing more.
-  void step(const qx::HttpRequestPtr& request, std::function<void(QXDownloadRecord&)> change, Notify notify,
-            std::function<void()> after = {});
+  void step(const qx::HttpRequestPtr& request, std::function<void(QXDownloadRecord&)> change,
+            Notify notify, std::function<void()> after = {});
 
   std::shared_ptr<QueueListener> queueListener_;
   std::shared_ptr<DataListener> dataListener_;

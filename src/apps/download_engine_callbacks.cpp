@@ -19,14 +19,17 @@ bool isSuccess(int status) { return status >= 200 && status < 300; }
 bool delivered(const qx::HttpRequest& request) {
   int status = request.responseStatusCode();
   std::error_code ignored;
-  return isSuccess(status) || (status == 416 && std::filesystem::exists(request.downloadDestinationPath(), ignored));
+  return isSuccess(status) ||
+         (status == 416 && std::filesystem::exists(request.downloadDestinationPath(), ignored));
 }
 
 }  // namespace
 
-void QXDownloadEngine::step(const qx::HttpRequestPtr& request, std::function<void(QXDownloadRecord&)> change,
-                            Notify notify, std::function<void()> after) {
-  engineTaskQueue().background([this, request, change = std::move(change), notify, after = std::move(after)] {
+void QXDownloadEngine::step(const qx::HttpRequestPtr& request,
+                            std::function<void(QXDownloadRecord&)> change, Notify notify,
+                            std::function<void()> after) {
+  engineTaskQueue().background([this, request, change = std::move(change), notify,
+                                after = std::move(after)] {
     auto record = recordOf(request);
     // A stopped request, or one its record has replaced, changes nothing any more.
     if (!record || request->isCancelled() || record->request.get() != request) return;
@@ -65,7 +68,10 @@ void QXDownloadEngine::requestHeaders(const qx::HttpRequestPtr& request) {
 void QXDownloadEngine::requestData(const qx::HttpRequestPtr& request, std::int64_t length) {
   if (!isSuccess(request->responseStatusCode())) return;  // an error page's bytes are no progress
   step(
-      request, [length](QXDownloadRecord& record) { qx::receiveBytes(record, static_cast<std::uint64_t>(length), now()); },
+      request,
+      [length](QXDownloadRecord& record) {
+        qx::receiveBytes(record, static_cast<std::uint64_t>(length), now());
+      },
       &QXDownloadDelegate::fetchReceiveData);
 }
 

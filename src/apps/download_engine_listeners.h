@@ -8,11 +8,16 @@
 class QXDownloadEngine::QueueListener final : public qx::HttpQueueDelegate {
  public:
   explicit QueueListener(QXDownloadEngine& engine) : engine_(engine) {}
-  void requestStarted(const qx::HttpRequestPtr& request) override { engine_.requestStarted(request); }
-  void requestDidReceiveResponseHeaders(const qx::HttpRequestPtr& request, const qx::HttpHeaders&) override {
+  void requestStarted(const qx::HttpRequestPtr& request) override {
+    engine_.requestStarted(request);
+  }
+  void requestDidReceiveResponseHeaders(const qx::HttpRequestPtr& request,
+                                        const qx::HttpHeaders&) override {
     engine_.requestHeaders(request);
   }
-  void requestFinished(const qx::HttpRequestPtr& request) override { engine_.requestFinished(request); }
+  void requestFinished(const qx::HttpRequestPtr& request) override {
+    engine_.requestFinished(request);
+  }
   void requestFailed(const qx::HttpRequestPtr& request) override { engine_.requestFailed(request); }
   void queueFinished(qx::HttpRequestQueue&) override { engine_.queueFinished(); }
 

@@ -7,7 +7,9 @@ void QXDownloadEngine::updateDownloadingCfgAysn() {
   engineTaskQueue().background([this] { list_.writeIgnoringBatch(); });
 }
 
-std::optional<QXDownloadEngine::Records> QXDownloadEngine::loadDownloadingCfg() { return list_.load(); }
+std::optional<QXDownloadEngine::Records> QXDownloadEngine::loadDownloadingCfg() {
+  return list_.load();
+}
 
 void QXDownloadEngine::loadDownloadingCfgAysn() {
   engineTaskQueue().background([this] { loadDownloadingCfg(); });

@@ -9,8 +9,8 @@ namespace {
 class DownloadNotices final : public QXDownloadDelegate {
  public:
   void fetchComplete(const HttpRequestPtr&, const QXDownloadRecordPtr& record) override {
-    QXGlobalNotifier::sharedGlobalNotifier()->fetchComplete(record->displayName.get().value_or(""),
-                                                            record->serverGameID.get().value_or(""));
+    QXGlobalNotifier::sharedGlobalNotifier()->fetchComplete(
+        record->displayName.get().value_or(""), record->serverGameID.get().value_or(""));
   }
 };
 
@@ -23,6 +23,8 @@ const std::shared_ptr<DownloadNotices>& notices() {
 
 void attachNotifierToDownloads() { QXDownloadEngine::downloadEngine().registerDelegate(notices()); }
 
-void detachNotifierFromDownloads() { QXDownloadEngine::downloadEngine().removeDelegate(notices().get()); }
+void detachNotifierFromDownloads() {
+  QXDownloadEngine::downloadEngine().removeDelegate(notices().get());
+}
 
 }  // namespace qx

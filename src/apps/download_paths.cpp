@@ -67,13 +67,17 @@ std::string directoryNameOf(std::string_view gameID) {
 
 }  // namespace
 
-std::filesystem::path QXDownloadEngine::getDownloadDir() { return QXUtilFile::dataPath("download"); }
+std::filesystem::path QXDownloadEngine::getDownloadDir() {
+  return QXUtilFile::dataPath("download");
+}
 
-std::filesystem::path QXDownloadEngine::getSavePath(const std::string& url, const std::string& gameID) {
+std::filesystem::path QXDownloadEngine::getSavePath(const std::string& url,
+                                                    const std::string& gameID) {
   return getDownloadDir() / directoryNameOf(gameID) / fileNameOf(url);
 }
 
-std::filesystem::path QXDownloadEngine::getTempPath(const std::string& url, const std::string& gameID) {
+std::filesystem::path QXDownloadEngine::getTempPath(const std::string& url,
+                                                    const std::string& gameID) {
   return getSavePath(url, gameID).string() + ".tmp";
 }
 
@@ -87,4 +91,6 @@ void QXDownloadEngine::creatDirWithPath(const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path(), ignored);
 }
 
-std::filesystem::path QXDownloadEngine::getDownloadingCfgPath() { return QXUtilFile::dataPath("downloading.cfg"); }
+std::filesystem::path QXDownloadEngine::getDownloadingCfgPath() {
+  return QXUtilFile::dataPath("downloading.cfg");
+}

@@ -30,8 +30,8 @@ constexpr const char* kVersionKey = "CUR_VERSION";
 
 }  // namespace
 
-std::optional<std::string> QXDownloadRecord::createGameID(const std::optional<std::string>& identifier,
-                                                          const std::optional<std::string>& version) {
+std::optional<std::string> QXDownloadRecord::createGameID(
+    const std::optional<std::string>& identifier, const std::optional<std::string>& version) {
   if (!identifier) return std::nullopt;
   if (!version) return identifier;
   return *identifier + "_" + *version;

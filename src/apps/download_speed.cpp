@@ -19,7 +19,8 @@ void receiveBytes(QXDownloadRecord& record, std::uint64_t length, double now) {
     record.lastReadLenth = 0;
     record.lastDate = now;
   }
-  if (record.speed == 0 && elapsed != 0.0f) record.speed = kibPerSecond(record.lastReadLenth, elapsed);
+  if (record.speed == 0 && elapsed != 0.0f)
+    record.speed = kibPerSecond(record.lastReadLenth, elapsed);
 }
 
 }  // namespace qx

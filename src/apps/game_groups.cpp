@@ -50,7 +50,8 @@ QXAppRecordWrapPtr gameWrap(const Value& info, const QXAppWrapEngine& engine) {
 }  // namespace
 
 std::vector<std::shared_ptr<QXCateData>> loadAllAppList(const std::vector<Value>& apps,
-                                                        const QXAppWrapEngine& engine, bool byCategory) {
+                                                        const QXAppWrapEngine& engine,
+                                                        bool byCategory) {
   std::map<std::string, std::shared_ptr<QXCateData>, CateIDOrder> groups;
   for (const Value& info : apps) {
     auto wrap = gameWrap(info, engine);

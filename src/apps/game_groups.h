@@ -21,6 +21,7 @@ inline constexpr char kAllGamesCateName[] = "全部游戏";
 // `apps` are information maps of the registry (getAppsList). Groups come in category id order
 // (numeric ids by value); inside a group, games in the order of `apps`.
 std::vector<std::shared_ptr<QXCateData>> loadAllAppList(const std::vector<Value>& apps,
-                                                        const QXAppWrapEngine& engine, bool byCategory);
+                                                        const QXAppWrapEngine& engine,
+                                                        bool byCategory);
 
 }  // namespace qx

@@ -14,9 +14,10 @@ class InstallNotices final : public QXInstallDelegate {
   // Only an installation the device accepted is announced: a refused package must not read as
   // installed.
   void installComplete(const QXDownloadRecordPtr& record) override {
-    if (QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(record->gameID.get()) != 0) return;
-    QXGlobalNotifier::sharedGlobalNotifier()->installComplete(record->displayName.get().value_or(""),
-                                                              record->serverGameID.get().value_or(""));
+    if (QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(record->gameID.get()) != 0)
+      return;
+    QXGlobalNotifier::sharedGlobalNotifier()->installComplete(
+        record->displayName.get().value_or(""), record->serverGameID.get().value_or(""));
   }
 };
 
@@ -27,8 +28,12 @@ std::shared_ptr<InstallNotices>& observer() {
 
 }  // namespace
 
-void attachInstallNotices() { QXAppMgrCore::sharedInstance().registerDelegate(observer(), QXEngineTypeInstall); }
+void attachInstallNotices() {
+  QXAppMgrCore::sharedInstance().registerDelegate(observer(), QXEngineTypeInstall);
+}
 
-void detachInstallNotices() { QXAppMgrCore::sharedInstance().removeDelegate(observer().get(), QXEngineTypeInstall); }
+void detachInstallNotices() {
+  QXAppMgrCore::sharedInstance().removeDelegate(observer().get(), QXEngineTypeInstall);
+}
 
 }  // namespace qx

@@ -73,11 +73,17 @@ QXInstallPkgEngine& QXInstallPkgEngine::installPkgEngine() {
 
 QXInstallPkgEngine::QXInstallPkgEngine() = default;
 
-std::filesystem::path QXInstallPkgEngine::getPkgCfgPath() { return QXUtilFile::dataPath("InstallPkg.cfg"); }
-std::filesystem::path QXInstallPkgEngine::getInstallingCfgPath() { return QXUtilFile::dataPath("Installing.cfg"); }
+std::filesystem::path QXInstallPkgEngine::getPkgCfgPath() {
+  return QXUtilFile::dataPath("InstallPkg.cfg");
+}
+std::filesystem::path QXInstallPkgEngine::getInstallingCfgPath() {
+  return QXUtilFile::dataPath("Installing.cfg");
+}
 
 void QXInstallPkgEngine::writePkgCfgLocked() const { writeRecords(getPkgCfgPath(), pkgList_); }
-void QXInstallPkgEngine::writeInstallingCfgLocked() const { writeRecords(getInstallingCfgPath(), installing_); }
+void QXInstallPkgEngine::writeInstallingCfgLocked() const {
+  writeRecords(getInstallingCfgPath(), installing_);
+}
 
 void QXInstallPkgEngine::addPkgRecord(const QXDownloadRecordPtr& record) {
   if (!record) return;
@@ -140,13 +146,13 @@ QXDownloadRecordPtr QXInstallPkgEngine::getInstallingRecordWithGameID(const Game
 }
 
 QXDownloadRecordPtr QXInstallPkgEngine::getPkgRecordWithIdentifier(const GameID& identifier,
-                                                                    const GameID& version) const {
+                                                                   const GameID& version) const {
   std::lock_guard lock(mutex_);
   return findFirst(pkgList_, byIdentifierVersion(identifier, version));
 }
 
-QXDownloadRecordPtr QXInstallPkgEngine::getInstallingRecordWithIdentifier(const GameID& identifier,
-                                                                           const GameID& version) const {
+QXDownloadRecordPtr QXInstallPkgEngine::getInstallingRecordWithIdentifier(
+    const GameID& identifier, const GameID& version) const {
   std::lock_guard lock(mutex_);
   return findFirst(installing_, byIdentifierVersion(identifier, version));
 }
@@ -199,9 +205,12 @@ std::optional<int> QXInstallPkgEngine::lastInstallResultWithGameID(const GameID&
 int QXInstallPkgEngine::runService(const QXDownloadRecordPtr& record, bool copy) {
   const auto path = record->downloadPath.get();
   int result = -1;
-  if (path) result = copy ? QXMobileInstallation::copyToInstall(*path) : QXMobileInstallation::install(*path);
+  if (path)
+    result =
+        copy ? QXMobileInstallation::copyToInstall(*path) : QXMobileInstallation::install(*path);
   if (result != 0)
-    qx::logLine("install: " + record->gameID.get().value_or("?") + " failed with " + std::to_string(result));
+    qx::logLine("install: " + record->gameID.get().value_or("?") + " failed with " +
+                std::to_string(result));
   if (auto gameID = record->gameID.get()) {
     std::lock_guard lock(mutex_);
     lastResults_[*gameID] = result;
@@ -267,7 +276,8 @@ int QXInstallPkgEngine::unInstall(const std::string& identifier) {
   if (identifier.empty()) return -1;
   performDelegates([&](QXInstallDelegate& d) { d.unInstallBegin(identifier); });
   const int result = QXMobileInstallation::unInstall(identifier);
-  if (result != -1) performDelegates([&](QXInstallDelegate& d) { d.unInstallComplete(identifier); });
+  if (result != -1)
+    performDelegates([&](QXInstallDelegate& d) { d.unInstallComplete(identifier); });
   return result;
 }
 
@@ -288,7 +298,8 @@ void QXInstallPkgEngine::BeginUnInstallInQueue() {
       identifier = uninstalling_.front();
     }
     if (unInstall(identifier) == -1)
-      qx::logLine("uninstall: the device refused to remove " + identifier + "; dropped from the queue");
+      qx::logLine("uninstall: the device refused to remove " + identifier +
+                  "; dropped from the queue");
     std::lock_guard lock(mutex_);
     eraseFirst(uninstalling_, identifier);
   }

@@ -32,7 +32,7 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   static QXInstallPkgEngine& installPkgEngine();
 
   // List maintenance; each change rewrites its file at once.
-  void addPkgRecord(const QXDownloadRecordPtr& record);  // to the front, replacing its gameID
+  void addPkgRecord(const QXDownloadRecordPtr& record);     // to the front, replacing its gameID
   void removePkgRecord(const QXDownloadRecordPtr& record);  // the package file stays
   void addInstallingRecord(const QXDownloadRecordPtr& record);  // to the end, replacing its gameID
   void removeInstallingRecord(const QXDownloadRecordPtr& record);
@@ -48,10 +48,14 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   // Queries.
   QXDownloadRecordPtr getPkgRecordWithGameID(const GameID& gameID) const;
   QXDownloadRecordPtr getInstallingRecordWithGameID(const GameID& gameID) const;
-  QXDownloadRecordPtr getPkgRecordWithIdentifier(const GameID& identifier, const GameID& version) const;
-  QXDownloadRecordPtr getInstallingRecordWithIdentifier(const GameID& identifier, const GameID& version) const;
+  QXDownloadRecordPtr getPkgRecordWithIdentifier(const GameID& identifier,
+                                                 const GameID& version) const;
+  QXDownloadRecordPtr getInstallingRecordWithIdentifier(const GameID& identifier,
+                                                        const GameID& version) const;
   Records getPkgRecordsListWithIdentifier(const GameID& identifier) const;
-  bool isExistPkgWithGameID(const GameID& gameID) const { return getPkgRecordWithGameID(gameID) != nullptr; }
+  bool isExistPkgWithGameID(const GameID& gameID) const {
+    return getPkgRecordWithGameID(gameID) != nullptr;
+  }
   bool isExistPkgWithIdentifier(const GameID& identifier, const GameID& version) const {
     return getPkgRecordWithIdentifier(identifier, version) != nullptr;
   }

@@ -32,12 +32,14 @@ int QXMobileInstallation::install(const std::string& packagePath) {
 int QXMobileInstallation::copyToInstall(const std::string& packagePath) {
   auto* installer = service();
   if (!installer) return -1;
-  const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) / ("Install_" + fs::path(packagePath).filename().string());
+  const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
+                        ("Install_" + fs::path(packagePath).filename().string());
   std::error_code error;
   fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
   int result = -1;
   if (error)
-    qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " + error.message());
+    qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " +
+                error.message());
   else
     result = installer->install(copy.string());
   fs::remove(copy, error);

@@ -11,7 +11,9 @@ constexpr const char* kLastUpdate = "last_update";
 constexpr const char* kCreateTime = "create_time";
 constexpr const char* kCompletion = "completion";
 
-qx::Value dateArgument(const std::optional<qx::Date>& date) { return date ? qx::Value(*date) : qx::Value(); }
+qx::Value dateArgument(const std::optional<qx::Date>& date) {
+  return date ? qx::Value(*date) : qx::Value();
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ QXRecordDao::QXRecordDao() {
 }
 
 bool QXRecordDao::creatDefaultTable() {
-  return update(SQL("CREATE TABLE %@(%@ integer PRIMARY KEY, %@ text, %@ text, %@ text, %@ datetime, %@ datetime, %@ bool)",
+  return update(SQL("CREATE TABLE %@(%@ integer PRIMARY KEY, %@ text, %@ text, %@ text, %@ "
+                    "datetime, %@ datetime, %@ bool)",
                     kTable, {kId, kGameID, kUrl, kRoomUrl, kLastUpdate, kCreateTime, kCompletion}),
                 {});
 }
@@ -47,21 +50,24 @@ std::vector<QXRecord> QXRecordDao::resultSet() {
   return records;
 }
 
-bool QXRecordDao::insertWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
-                                   std::optional<qx::Date> lastUpdateTime, std::optional<qx::Date> createTime,
-                                   bool completion) {
-  return update(SQL("INSERT INTO %@ (%@, %@, %@, %@, %@, %@) VALUES (?,?,?,?,?,?)", kTable,
-                    {kGameID, kUrl, kRoomUrl, kLastUpdate, kCreateTime, kCompletion}),
-                {gameID, url, roomUrl, dateArgument(lastUpdateTime), dateArgument(createTime), completion});
+bool QXRecordDao::insertWithGameID(const std::string& gameID, const std::string& url,
+                                   const std::string& roomUrl,
+                                   std::optional<qx::Date> lastUpdateTime,
+                                   std::optional<qx::Date> createTime, bool completion) {
+  return update(
+      SQL("INSERT INTO %@ (%@, %@, %@, %@, %@, %@) VALUES (?,?,?,?,?,?)", kTable,
+          {kGameID, kUrl, kRoomUrl, kLastUpdate, kCreateTime, kCompletion}),
+      {gameID, url, roomUrl, dateArgument(lastUpdateTime), dateArgument(createTime), completion});
 }
 
 bool QXRecordDao::insertWithRecord(const QXRecord& record) {
-  return insertWithGameID(record.m_GameID, record.m_Url, record.m_Path, record.m_LastUpdateTime, record.m_CreateTime,
-                          record.m_IsCompletion);
+  return insertWithGameID(record.m_GameID, record.m_Url, record.m_Path, record.m_LastUpdateTime,
+                          record.m_CreateTime, record.m_IsCompletion);
 }
 
 bool QXRecordDao::updateWhere(const char* keyColumn, const qx::Value& key, const std::string& url,
-                              const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime, bool completion) {
+                              const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime,
+                              bool completion) {
   return update(SQL("UPDATE %@ SET %@=?, %@=?, %@=?, %@=? WHERE %@=?", kTable,
                     {kUrl, kRoomUrl, kLastUpdate, kCompletion, keyColumn}),
                 {url, roomUrl, dateArgument(lastUpdateTime), completion, key});
@@ -72,17 +78,20 @@ bool QXRecordDao::updateWithID(std::int32_t id, const std::string& url, const st
   return updateWhere(kId, id, url, roomUrl, lastUpdateTime, completion);
 }
 
-bool QXRecordDao::updateWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
+bool QXRecordDao::updateWithGameID(const std::string& gameID, const std::string& url,
+                                   const std::string& roomUrl,
                                    std::optional<qx::Date> lastUpdateTime, bool completion) {
   return updateWhere(kGameID, gameID, url, roomUrl, lastUpdateTime, completion);
 }
 
-bool QXRecordDao::updateWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
-                                   std::optional<qx::Date> lastUpdateTime, std::optional<qx::Date> createTime,
-                                   bool completion) {
-  return update(SQL("UPDATE %@ SET %@=?, %@=?, %@=?, %@=?, %@=? WHERE %@=?", kTable,
-                    {kUrl, kRoomUrl, kLastUpdate, kCreateTime, kCompletion, kGameID}),
-                {url, roomUrl, dateArgument(lastUpdateTime), dateArgument(createTime), completion, gameID});
+bool QXRecordDao::updateWithGameID(const std::string& gameID, const std::string& url,
+                                   const std::string& roomUrl,
+                                   std::optional<qx::Date> lastUpdateTime,
+                                   std::optional<qx::Date> createTime, bool completion) {
+  return update(
+      SQL("UPDATE %@ SET %@=?, %@=?, %@=?, %@=?, %@=? WHERE %@=?", kTable,
+          {kUrl, kRoomUrl, kLastUpdate, kCreateTime, kCompletion, kGameID}),
+      {url, roomUrl, dateArgument(lastUpdateTime), dateArgument(createTime), completion, gameID});
 }
 
 bool QXRecordDao::updateWithRecord(const QXRecord& record) {
@@ -96,4 +105,6 @@ bool QXRecordDao::deleteWhere(const char* keyColumn, const qx::Value& key) {
 
 bool QXRecordDao::deleteWithID(std::int32_t id) { return deleteWhere(kId, id); }
 
-bool QXRecordDao::deleteWithGameID(const std::string& gameID) { return deleteWhere(kGameID, gameID); }
+bool QXRecordDao::deleteWithGameID(const std::string& gameID) {
+  return deleteWhere(kGameID, gameID);
+}

@@ -16,16 +16,18 @@ class QXRecordDao : public QXBaseDao {
 
   // Every row, in table order.
   std::vector<QXRecord> resultSet();
-  bool insertWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
-                        std::optional<qx::Date> lastUpdateTime, std::optional<qx::Date> createTime, bool completion);
+  bool insertWithGameID(const std::string& gameID, const std::string& url,
+                        const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime,
+                        std::optional<qx::Date> createTime, bool completion);
   bool insertWithRecord(const QXRecord& record);
   bool updateWithID(std::int32_t id, const std::string& url, const std::string& roomUrl,
                     std::optional<qx::Date> lastUpdateTime, bool completion);
-  bool updateWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
-                        std::optional<qx::Date> lastUpdateTime, bool completion);
-  bool updateWithGameID(const std::string& gameID, const std::string& url, const std::string& roomUrl,
-                        std::optional<qx::Date> lastUpdateTime, std::optional<qx::Date> createTime,
+  bool updateWithGameID(const std::string& gameID, const std::string& url,
+                        const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime,
                         bool completion);
+  bool updateWithGameID(const std::string& gameID, const std::string& url,
+                        const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime,
+                        std::optional<qx::Date> createTime, bool completion);
   bool updateWithRecord(const QXRecord& record);
   bool deleteWithID(std::int32_t id);
   bool deleteWithGameID(const std::string& gameID);
@@ -34,7 +36,8 @@ class QXRecordDao : public QXBaseDao {
 
  private:
   QXRecordDao();
-  bool updateWhere(const char* keyColumn, const qx::Value& key, const std::string& url, const std::string& roomUrl,
-                   std::optional<qx::Date> lastUpdateTime, bool completion);
+  bool updateWhere(const char* keyColumn, const qx::Value& key, const std::string& url,
+                   const std::string& roomUrl, std::optional<qx::Date> lastUpdateTime,
+                   bool completion);
   bool deleteWhere(const char* keyColumn, const qx::Value& key);
 };

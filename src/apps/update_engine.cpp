@@ -19,7 +19,8 @@ std::string textOf(const qx::Value& value) {
   if (value.isInt()) return std::to_string(value.asInt());
   if (value.isReal()) {
     double number = value.asReal();
-    return number == std::trunc(number) ? std::to_string(static_cast<std::int64_t>(number)) : std::to_string(number);
+    return number == std::trunc(number) ? std::to_string(static_cast<std::int64_t>(number))
+                                        : std::to_string(number);
   }
   return value.asString();
 }
@@ -53,7 +54,8 @@ std::string requestBody(const std::map<std::string, qx::Value>& installed) {
 
 // The answer text, or none when the request failed.
 std::optional<std::string> postUpdateRequest(const std::string& body) {
-  auto request = qx::HttpRequest::create(QXZanboUtil::getUrlStr(qx::platform().portal.base + "/update.html"));
+  auto request =
+      qx::HttpRequest::create(QXZanboUtil::getUrlStr(qx::platform().portal.base + "/update.html"));
   request->setRequestMethod("POST");
   request->setPostBody(qx::Bytes(body.begin(), body.end()));
   request->setShouldCompressRequestBody(true);
@@ -71,14 +73,16 @@ std::optional<std::string> displayNameOf(const qx::Value* info) {
   return std::string("unknown");
 }
 
-QXDownloadRecordPtr upgradeRecord(const std::string& identifier, const qx::Value& entry, const qx::Value* info) {
+QXDownloadRecordPtr upgradeRecord(const std::string& identifier, const qx::Value& entry,
+                                  const qx::Value* info) {
   auto record = std::make_shared<QXDownloadRecord>();
   const std::string version = entry["versionName"].asString();
   record->identifier.set(identifier);
   record->url.set(entry["appUrl"].stringValue());
   record->iconUrl.set(entry["iconUrl"].stringValue());
   record->versionString.set(entry["versionName"].stringValue());
-  record->gameID.set(QXDownloadRecord::createGameID(identifier, entry["versionName"].stringValue()));
+  record->gameID.set(
+      QXDownloadRecord::createGameID(identifier, entry["versionName"].stringValue()));
   if (const qx::Value* gameId = entry.find("gameId")) record->serverGameID.set(textOf(*gameId));
   record->description.set(nonEmpty(entry["description"]).value_or(QXUpdateEngine::kNoDescription));
   record->contentLenth = static_cast<std::uint64_t>(entry["size"].asInt());
@@ -95,7 +99,8 @@ QXUpdateEngine& QXUpdateEngine::updateEngine() {
 
 bool QXUpdateEngine::beginRefresh() {
   std::lock_guard lock(mutex_);
-  if (lastRefresh_ && std::abs(std::trunc((now() - *lastRefresh_) / 60)) < kRefreshMinutes) return false;
+  if (lastRefresh_ && std::abs(std::trunc((now() - *lastRefresh_) / 60)) < kRefreshMinutes)
+    return false;
   if (requesting_) return false;
   requesting_ = true;
   return true;
@@ -122,7 +127,8 @@ std::vector<QXDownloadRecordPtr> QXUpdateEngine::loadUpdateList() {
   return getMutableList();
 }
 
-void QXUpdateEngine::applyAnswer(const qx::Map& answer, const std::map<std::string, qx::Value>& installed) {
+void QXUpdateEngine::applyAnswer(const qx::Map& answer,
+                                 const std::map<std::string, qx::Value>& installed) {
   if (!answer.empty()) {
     std::lock_guard lock(mutex_);
     updates_.clear();
@@ -135,7 +141,9 @@ void QXUpdateEngine::applyAnswer(const qx::Map& answer, const std::map<std::stri
       std::lock_guard lock(mutex_);
       updates_[identifier] = record;
     }
-    qx::globalQueue(qx::QueuePriority::Background).async([identifier, entry] { updateToLocal(identifier, entry); });
+    qx::globalQueue(qx::QueuePriority::Background).async([identifier, entry] {
+      updateToLocal(identifier, entry);
+    });
     performDelegates([&record](QXUpdateDelegate& observer) { observer.fetchUpdate(record); });
   }
 }
@@ -173,6 +181,6 @@ void QXUpdateEngine::updateToLocal(const std::string& identifier, const qx::Valu
     if (!entry.find(key)) return;
   }
   QXCateRecordDao::sharedCateRecordDao().insertOrUpdateWithRecord(
-      {identifier, textOf(entry["categoryId"]), entry["category"].asString(), textOf(entry["gameId"]),
-       static_cast<std::int32_t>(entry["gameType"].asInt())});
+      {identifier, textOf(entry["categoryId"]), entry["category"].asString(),
+       textOf(entry["gameId"]), static_cast<std::int32_t>(entry["gameType"].asInt())});
 }

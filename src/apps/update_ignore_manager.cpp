@@ -13,7 +13,9 @@ QXUpdateIgnoreManager& QXUpdateIgnoreManager::sharedInstance() {
 
 QXUpdateIgnoreManager::QXUpdateIgnoreManager() { loadCfg(); }
 
-std::filesystem::path QXUpdateIgnoreManager::getCfgPath() { return QXUtilFile::dataPath("UpdateIgnore.cfg"); }
+std::filesystem::path QXUpdateIgnoreManager::getCfgPath() {
+  return QXUtilFile::dataPath("UpdateIgnore.cfg");
+}
 
 void QXUpdateIgnoreManager::loadCfg() {
   auto stored = qx::readPropertyList(getCfgPath());

@@ -25,9 +25,11 @@ void recordFirstLaunch() {
   auto& settings = *qx::platform().settings;
   settings.set(qx::settings::kNotWifiRemind, true);
   settings.set(qx::settings::kNotImageOpen, false);
-  addLog(qx::events::kActivate, {QXZanboUtil::getIMEI(), QXZanboUtil::getIMSI(), QXZanboUtil::getMacAddress()});
-  addLog(qx::events::kBaseInformation, {QXZanboUtil::getDeviceName(), qx::platform().device->systemVersion(),
-                                        QXZanboUtil::getScreenSizeString()});
+  addLog(qx::events::kActivate,
+         {QXZanboUtil::getIMEI(), QXZanboUtil::getIMSI(), QXZanboUtil::getMacAddress()});
+  addLog(qx::events::kBaseInformation,
+         {QXZanboUtil::getDeviceName(), qx::platform().device->systemVersion(),
+          QXZanboUtil::getScreenSizeString()});
 }
 
 }  // namespace
@@ -39,8 +41,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
   qx::callHook(hooks.installCrashHandler);
   if (QXZanboUtil::isFirstLaunch()) recordFirstLaunch();
   qx::callHook(hooks.pushMainScreen);
-  QXTaskQueue::sharedInstance().backgroundWithDelay(kCheckVersionDelayMs,
-                                                    [] { qx::callHook(qx::lifecycleHooks().checkVersion); });
+  QXTaskQueue::sharedInstance().backgroundWithDelay(
+      kCheckVersionDelayMs, [] { qx::callHook(qx::lifecycleHooks().checkVersion); });
   return true;
 }
 

@@ -35,7 +35,9 @@ DispatchQueue::~DispatchQueue() {
   for (auto& worker : workers_) worker.join();
 }
 
-void DispatchQueue::async(Task task) { tasks_.push(std::chrono::steady_clock::now(), std::move(task)); }
+void DispatchQueue::async(Task task) {
+  tasks_.push(std::chrono::steady_clock::now(), std::move(task));
+}
 
 TimerId DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Task task) {
   return tasks_.push(std::chrono::steady_clock::now() + delay, std::move(task));

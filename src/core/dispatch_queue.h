@@ -25,7 +25,9 @@ class DispatchQueue {
   TimerId asyncAfter(std::chrono::milliseconds delay, Task task);
   void cancel(TimerId id) { tasks_.cancel(id); }
   // Waits until no task runs and none is due, or the deadline passes; returns whether idle.
-  bool waitIdle(std::chrono::steady_clock::time_point deadline) { return tasks_.waitIdle(deadline); }
+  bool waitIdle(std::chrono::steady_clock::time_point deadline) {
+    return tasks_.waitIdle(deadline);
+  }
   // True when called from one of this queue's workers.
   bool isCurrent() const;
   const std::string& name() const { return name_; }

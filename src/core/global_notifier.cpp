@@ -48,12 +48,14 @@ bool QXGlobalNotifier::isStarted() {
   return started;
 }
 
-void QXGlobalNotifier::fetchComplete(const std::string& displayName, const std::string& serverGameId) {
+void QXGlobalNotifier::fetchComplete(const std::string& displayName,
+                                     const std::string& serverGameId) {
   QXZanboUtil::notifyStatusBar(displayName + " 下载完成，正在安装");
   addLog(qx::events::kDownSuccess, serverGameId);
 }
 
-void QXGlobalNotifier::installComplete(const std::string& displayName, const std::string& serverGameId) {
+void QXGlobalNotifier::installComplete(const std::string& displayName,
+                                       const std::string& serverGameId) {
   QXZanboUtil::notifyStatusBar(displayName + " 安装完成");
   addLog(qx::events::kInstallSuccess, serverGameId);
 }

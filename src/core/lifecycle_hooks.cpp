@@ -32,7 +32,9 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.uploadStatistics = [] { QXLogCollect::stop(); };
   hooks.addLog = [](std::string_view record) { QXLogCollect::addLogWithKey(record); };
   hooks.cleanOutTimeCache = [] { QXDataValidCache::defaultCache().cleanOutTimeCache(); };
-  hooks.setDefaultUserAgent = [](const std::string& agent) { HttpRequest::setDefaultUserAgentString(agent); };
+  hooks.setDefaultUserAgent = [](const std::string& agent) {
+    HttpRequest::setDefaultUserAgentString(agent);
+  };
   hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
   hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
   hooks.attachGlobalNotifier = [] {
@@ -47,8 +49,12 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.canOpenApp = [](const std::string& identifier) {
     return QXAppMgrCore::appBrowserEngine().isCanOpenApp(identifier);
   };
-  hooks.openApp = [](const std::string& identifier) { return QXAppMgrCore::appBrowserEngine().openApp(identifier); };
-  hooks.addPlayedApp = [](const std::string& identifier) { QXAppHistoryManager::sharedInstance().addApp(identifier); };
+  hooks.openApp = [](const std::string& identifier) {
+    return QXAppMgrCore::appBrowserEngine().openApp(identifier);
+  };
+  hooks.addPlayedApp = [](const std::string& identifier) {
+    QXAppHistoryManager::sharedInstance().addApp(identifier);
+  };
   // Not connected yet; each is filled in here when its subsystem lands:
   // pushMainScreen (main window), flushImageMemory (image cache).
   return hooks;

@@ -6,8 +6,8 @@
 namespace {
 
 const qx::Value& infoDictionary() {
-  static const qx::Value* info =
-      new qx::Value(qx::readPropertyList(qx::platform().bundleDir / "Info.plist").value_or(qx::Value()));
+  static const qx::Value* info = new qx::Value(
+      qx::readPropertyList(qx::platform().bundleDir / "Info.plist").value_or(qx::Value()));
   return *info;
 }
 
@@ -17,9 +17,13 @@ std::optional<std::string> entry(const char* key) { return infoDictionary()[key]
 
 std::optional<std::string> QXMainBundle::getIdentifier() { return entry("CFBundleIdentifier"); }
 
-bool QXMainBundle::isSelfApp(const std::string& identifier) { return getIdentifier() == identifier; }
+bool QXMainBundle::isSelfApp(const std::string& identifier) {
+  return getIdentifier() == identifier;
+}
 
-std::optional<std::string> QXMainBundle::getVersion() { return entry("CFBundleShortVersionString"); }
+std::optional<std::string> QXMainBundle::getVersion() {
+  return entry("CFBundleShortVersionString");
+}
 
 std::optional<std::string> QXMainBundle::getVersionFullName() {
   auto shortVersion = getVersion();

@@ -4,7 +4,9 @@
 
 namespace qx {
 
-NotificationObserver::~NotificationObserver() { NotificationCenter::defaultCenter().unobserveAll(this); }
+NotificationObserver::~NotificationObserver() {
+  NotificationCenter::defaultCenter().unobserveAll(this);
+}
 
 NotificationCenter& NotificationCenter::defaultCenter() {
   static NotificationCenter* center = new NotificationCenter();
@@ -14,14 +16,16 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 void NotificationCenter::observe(NotificationObserver* observer, std::string_view name) {
   if (!observer) return;
   std::lock_guard lock(mutex_);
-  bool known = std::any_of(registrations_.begin(), registrations_.end(),
-                           [&](const Registration& r) { return r.observer == observer && r.name == name; });
+  bool known =
+      std::any_of(registrations_.begin(), registrations_.end(),
+                  [&](const Registration& r) { return r.observer == observer && r.name == name; });
   if (!known) registrations_.push_back({observer, std::string(name)});
 }
 
 void NotificationCenter::unobserve(NotificationObserver* observer, std::string_view name) {
   std::lock_guard lock(mutex_);
-  std::erase_if(registrations_, [&](const Registration& r) { return r.observer == observer && r.name == name; });
+  std::erase_if(registrations_,
+                [&](const Registration& r) { return r.observer == observer && r.name == name; });
 }
 
 void NotificationCenter::unobserveAll(NotificationObserver* observer) {
@@ -39,7 +43,8 @@ void NotificationCenter::post(const Notification& notification) {
   for (NotificationObserver* observer : targets) observer->handleNotification(notification);
 }
 
-void NotificationCenter::postName(std::string_view name, std::shared_ptr<void> object, Value userInfo) {
+void NotificationCenter::postName(std::string_view name, std::shared_ptr<void> object,
+                                  Value userInfo) {
   post(Notification{std::string(name), std::move(object), std::move(userInfo)});
 }
 

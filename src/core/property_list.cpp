@@ -93,14 +93,16 @@ Value scalarFromPlist(plist_t node, plist_type type) {
       plist_get_date_val(node, &sec, &usec);
       return Date{kPlistEpochIn1970 + sec + usec / 1e6};
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 
 plist_t newDate(Date date) {
   double since2001 = date.secondsSince1970 - kPlistEpochIn1970;
   double whole = std::floor(since2001);
-  return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
+  return plist_new_date(static_cast<int32_t>(whole),
+                        static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
 }
 
 Status nullError() { return Status::error("a property list cannot hold a null value"); }
@@ -132,18 +134,27 @@ plist_t arrayToPlist(const Array& array, Status& status) {
 plist_t toPlist(const Value& value, Status& status) {
   if (!status) return nullptr;
   switch (value.kind()) {
-    case Value::Kind::Null: status = nullError(); return nullptr;
-    case Value::Kind::Bool: return plist_new_bool(value.asBool());
-    case Value::Kind::Int: return plist_new_uint(static_cast<uint64_t>(value.asInt()));
-    case Value::Kind::Real: return plist_new_real(value.asReal());
-    case Value::Kind::String: return plist_new_string(value.asString().c_str());
+    case Value::Kind::Null:
+      status = nullError();
+      return nullptr;
+    case Value::Kind::Bool:
+      return plist_new_bool(value.asBool());
+    case Value::Kind::Int:
+      return plist_new_uint(static_cast<uint64_t>(value.asInt()));
+    case Value::Kind::Real:
+      return plist_new_real(value.asReal());
+    case Value::Kind::String:
+      return plist_new_string(value.asString().c_str());
     case Value::Kind::Data: {
       const Bytes& data = value.data();
       return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
     }
-    case Value::Kind::Date: return newDate(value.date());
-    case Value::Kind::Array: return arrayToPlist(value.array(), status);
-    case Value::Kind::Map: return mapToPlist(value.map(), status);
+    case Value::Kind::Date:
+      return newDate(value.date());
+    case Value::Kind::Array:
+      return arrayToPlist(value.array(), status);
+    case Value::Kind::Map:
+      return mapToPlist(value.map(), status);
   }
   return nullptr;
 }
@@ -194,7 +205,8 @@ std::optional<Value> readPropertyList(const std::filesystem::path& path) {
 
 Status writePropertyList(const std::filesystem::path& path, const Value& value) {
   auto bytes = encodePropertyList(value);
-  if (!bytes) return Status::error("cannot write " + path.string() + ": " + bytes.status().message());
+  if (!bytes)
+    return Status::error("cannot write " + path.string() + ": " + bytes.status().message());
   return writeFileAtomically(path, *bytes);
 }
 

@@ -4,13 +4,13 @@
 // dates and data included. Property lists have no null: a null map entry is left out (reading
 // the key back gives null again) and a null anywhere else cannot be written.
 
+#include <plist/plist.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <plist/plist.h>
 
 #include "core/status.h"
 #include "core/value.h"

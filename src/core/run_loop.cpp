@@ -28,11 +28,13 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, std::chrono::mill
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!condition()) {
     // Wake at least every 10 ms so that conditions changed by other threads are seen.
-    auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+    auto slice =
+        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
     if (auto task = tasks_.popDue(slice)) {
       (*task)();
       tasks_.taskDone();
-    } else if (std::chrono::steady_clock::now() >= deadline) return condition();
+    } else if (std::chrono::steady_clock::now() >= deadline)
+      return condition();
   }
   return true;
 }

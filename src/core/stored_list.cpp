@@ -19,7 +19,8 @@ Status writeStoredValue(const std::filesystem::path& path, const Value& value) {
   return writePropertyList(path, value);
 }
 
-Result<std::vector<Map>> readStoredRecords(const std::filesystem::path& path, std::int64_t version) {
+Result<std::vector<Map>> readStoredRecords(const std::filesystem::path& path,
+                                           std::int64_t version) {
   auto stored = readStoredValue(path);
   if (!stored) return stored.status();
   std::vector<Map> records;

@@ -24,7 +24,9 @@ void appendItem(std::string& query, std::string_view key, std::string_view value
 
 }  // namespace
 
-std::string URLEncoding(std::string_view text) { return QXUtilCoding::encodeToPercentEscapeString(text); }
+std::string URLEncoding(std::string_view text) {
+  return QXUtilCoding::encodeToPercentEscapeString(text);
+}
 
 std::string queryStringFromDictionary(const Map& map) {
   std::string query;

@@ -17,9 +17,12 @@ class Reader {
   bool skipSpaceAndComments() {
     for (;;) {
       while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-      if (text_.substr(pos_, 2) == "//") pos_ = after(text_.find('\n', pos_), 1);
-      else if (text_.substr(pos_, 2) == "/*") pos_ = after(text_.find("*/", pos_ + 2), 2);
-      else return pos_ < text_.size();
+      if (text_.substr(pos_, 2) == "//")
+        pos_ = after(text_.find('\n', pos_), 1);
+      else if (text_.substr(pos_, 2) == "/*")
+        pos_ = after(text_.find("*/", pos_ + 2), 2);
+      else
+        return pos_ < text_.size();
     }
   }
   bool take(char c) {
@@ -35,8 +38,10 @@ class Reader {
       char c = text_[pos_++];
       if (c == '\\' && pos_ < text_.size()) {
         c = text_[pos_++];
-        if (c == 'n') c = '\n';
-        else if (c == 't') c = '\t';
+        if (c == 'n')
+          c = '\n';
+        else if (c == 't')
+          c = '\t';
       }
       out += c;
     }
@@ -66,13 +71,16 @@ Map parseStringTable(std::string_view text) {
     auto key = reader.quoted();
     std::optional<std::string> value;
     if (key && reader.take('=')) value = reader.quoted();
-    if (key && value && reader.take(';')) entries.set(*key, *value);
-    else reader.skipStatement();
+    if (key && value && reader.take(';'))
+      entries.set(*key, *value);
+    else
+      reader.skipStatement();
   }
   return entries;
 }
 
-std::string localizedString(std::string_view key, std::string_view table, std::string_view fallback) {
+std::string localizedString(std::string_view key, std::string_view table,
+                            std::string_view fallback) {
   static std::mutex mutex;
   static auto* tables = new std::map<std::string, Map, std::less<>>();
   std::lock_guard lock(mutex);

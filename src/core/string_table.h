@@ -11,7 +11,8 @@
 namespace qx {
 
 // The text of the key in the table, or the fallback when either is missing.
-std::string localizedString(std::string_view key, std::string_view table = "InfoPlist", std::string_view fallback = "");
+std::string localizedString(std::string_view key, std::string_view table = "InfoPlist",
+                            std::string_view fallback = "");
 
 // The entries of a table's text, in order; malformed lines are skipped.
 Map parseStringTable(std::string_view text);

@@ -17,7 +17,8 @@ enum class QueueAttribute { Serial, Concurrent };
 class QXTaskQueue {
  public:
   // An empty name gives "com.zanbo.taskQueue"; non-ASCII characters of the name are dropped.
-  explicit QXTaskQueue(const std::string& name = {}, qx::QueueAttribute attribute = qx::QueueAttribute::Serial);
+  explicit QXTaskQueue(const std::string& name = {},
+                       qx::QueueAttribute attribute = qx::QueueAttribute::Serial);
 
   // Created on first use, never destroyed.
   static QXTaskQueue& sharedInstance();

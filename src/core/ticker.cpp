@@ -59,7 +59,8 @@ bool QXTicker::contains(const qx::TickObserver* receiver) const {
 void QXTicker::startLocked() {
   running_ = true;
   std::uint64_t generation = ++generation_;
-  timer_ = qx::platform().mainQueue->postDelayed(std::chrono::milliseconds(0), [this, generation] { fire(generation); });
+  timer_ = qx::platform().mainQueue->postDelayed(std::chrono::milliseconds(0),
+                                                 [this, generation] { fire(generation); });
 }
 
 void QXTicker::fire(std::uint64_t generation) {
@@ -69,7 +70,7 @@ void QXTicker::fire(std::uint64_t generation) {
     if (generation != generation_) return;  // stopped (and maybe restarted) since scheduled
     receivers = receivers_;
     timer_ = qx::platform().mainQueue->postDelayed(std::chrono::milliseconds(kPeriodMs),
-                                                    [this, generation] { fire(generation); });
+                                                   [this, generation] { fire(generation); });
   }
   double time = now();
   for (qx::TickObserver* receiver : receivers) {

@@ -37,7 +37,8 @@ std::int64_t leadingInteger(std::string_view text) {
 
 }  // namespace
 
-int QXUtilVersion::compareVersion(const std::optional<std::string>& first, const std::optional<std::string>& second) {
+int QXUtilVersion::compareVersion(const std::optional<std::string>& first,
+                                  const std::optional<std::string>& second) {
   if (!first || !second) return first ? 1 : -1;
   auto a = components(*first), b = components(*second);
   size_t n = std::min(a.size(), b.size());

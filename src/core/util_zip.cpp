@@ -26,7 +26,8 @@ struct Entry {
 constexpr unsigned kUnixCreator = 3;  // "version made by" high byte of archives made on Unix
 
 bool isSymlinkEntry(const unz_file_info64& info) {
-  return (info.version >> 8) == kUnixCreator && S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
+  return (info.version >> 8) == kUnixCreator &&
+         S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
 }
 
 bool isSafeName(const std::string& name) {
@@ -55,12 +56,15 @@ qx::Result<std::vector<Entry>> listEntries(void* archive, const fs::path& direct
   for (int at = unzGoToFirstFile(archive); at == UNZ_OK; at = unzGoToNextFile(archive)) {
     unz_file_info64 info{};
     char name[1024];
-    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
       return qx::Status::error("unreadable entry in the archive");
     }
     Entry entry{name, name[0] != '\0' && std::string_view(name).back() == '/'};
-    if (!isSafeName(entry.name) || isSymlinkEntry(info) || passesThroughLink(directory, entry.name)) {
-      return qx::Status::error("archive entry \"" + entry.name + "\" would land outside " + directory.string());
+    if (!isSafeName(entry.name) || isSymlinkEntry(info) ||
+        passesThroughLink(directory, entry.name)) {
+      return qx::Status::error("archive entry \"" + entry.name + "\" would land outside " +
+                               directory.string());
     }
     entries.push_back(std::move(entry));
   }
@@ -68,7 +72,8 @@ qx::Result<std::vector<Entry>> listEntries(void* archive, const fs::path& direct
 }
 
 qx::Status extractCurrent(void* archive, const fs::path& target) {
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return qx::Status::error("cannot open entry " + target.string());
+  if (unzOpenCurrentFile(archive) != UNZ_OK)
+    return qx::Status::error("cannot open entry " + target.string());
   fs::path part = target;
   part += ".part";
   std::ofstream out(part, std::ios::binary | std::ios::trunc);
@@ -83,7 +88,8 @@ qx::Status extractCurrent(void* archive, const fs::path& target) {
     return qx::Status::error("cannot unpack " + target.string());
   }
   fs::rename(part, target, error);
-  return error ? qx::Status::error("cannot place " + target.string() + ": " + error.message()) : qx::Status::ok();
+  return error ? qx::Status::error("cannot place " + target.string() + ": " + error.message())
+               : qx::Status::ok();
 }
 
 }  // namespace
@@ -96,7 +102,8 @@ qx::Status QXUtilZip::unzipFile(const fs::path& archivePath, const fs::path& dir
   std::error_code error;
   fs::create_directories(directory, error);
   size_t index = 0;
-  for (int at = unzGoToFirstFile(archive.get()); at == UNZ_OK; at = unzGoToNextFile(archive.get()), ++index) {
+  for (int at = unzGoToFirstFile(archive.get()); at == UNZ_OK;
+       at = unzGoToNextFile(archive.get()), ++index) {
     const Entry& entry = (*entries)[index];
     const fs::path target = directory / entry.name;
     fs::create_directories(entry.isDirectory ? target : target.parent_path(), error);

@@ -13,5 +13,6 @@
 
 class QXUtilZip {
  public:
-  static qx::Status unzipFile(const std::filesystem::path& archive, const std::filesystem::path& directory);
+  static qx::Status unzipFile(const std::filesystem::path& archive,
+                              const std::filesystem::path& directory);
 };

@@ -9,11 +9,16 @@ using Json = nlohmann::ordered_json;
 
 Value fromJson(const Json& json) {
   switch (json.type()) {
-    case Json::value_t::boolean: return json.get<bool>();
-    case Json::value_t::number_integer: return json.get<std::int64_t>();
-    case Json::value_t::number_unsigned: return static_cast<std::int64_t>(json.get<std::uint64_t>());
-    case Json::value_t::number_float: return json.get<double>();
-    case Json::value_t::string: return json.get<std::string>();
+    case Json::value_t::boolean:
+      return json.get<bool>();
+    case Json::value_t::number_integer:
+      return json.get<std::int64_t>();
+    case Json::value_t::number_unsigned:
+      return static_cast<std::int64_t>(json.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return json.get<double>();
+    case Json::value_t::string:
+      return json.get<std::string>();
     case Json::value_t::array: {
       Array array;
       array.reserve(json.size());
@@ -25,12 +30,14 @@ Value fromJson(const Json& json) {
       for (const auto& [key, item] : json.items()) map.set(key, fromJson(item));
       return map;
     }
-    default: return Value();
+    default:
+      return Value();
   }
 }
 
 std::string base64(const Bytes& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     std::uint32_t chunk = bytes[i] << 16;
@@ -46,13 +53,20 @@ std::string base64(const Bytes& bytes) {
 
 Json toJsonValue(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::Null: return nullptr;
-    case Value::Kind::Bool: return value.asBool();
-    case Value::Kind::Int: return value.asInt();
-    case Value::Kind::Real: return value.asReal();
-    case Value::Kind::String: return value.asString();
-    case Value::Kind::Data: return base64(value.data());
-    case Value::Kind::Date: return value.date().secondsSince1970;
+    case Value::Kind::Null:
+      return nullptr;
+    case Value::Kind::Bool:
+      return value.asBool();
+    case Value::Kind::Int:
+      return value.asInt();
+    case Value::Kind::Real:
+      return value.asReal();
+    case Value::Kind::String:
+      return value.asString();
+    case Value::Kind::Data:
+      return base64(value.data());
+    case Value::Kind::Date:
+      return value.date().secondsSince1970;
     case Value::Kind::Array: {
       Json array = Json::array();
       for (const auto& item : value.array()) array.push_back(toJsonValue(item));

@@ -32,7 +32,9 @@ class QXZanboUtil {
   static std::string getIMSI();
   static std::string getMacAddress();
   static std::string getDeviceName();
-  static std::string checkString(const std::optional<std::string>& text) { return text.value_or(""); }
+  static std::string checkString(const std::optional<std::string>& text) {
+    return text.value_or("");
+  }
   // "<height>x<width>" of the main screen in whole points.
   static std::string getScreenSizeString();
   // The body of the activation and crash reports (values not URL-encoded).
@@ -57,7 +59,8 @@ class QXZanboUtil {
   static std::string getUrlStr(const std::string& url, const std::string& extra = {});
 
   // Versions.
-  static int compareVersion(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  static int compareVersion(const std::optional<std::string>& a,
+                            const std::optional<std::string>& b) {
     return QXUtilVersion::compareVersion(a, b);
   }
 
@@ -72,8 +75,8 @@ class QXZanboUtil {
   static void notifyErrorToView(const std::string& text);
   // The left button (cancel position) carries the title and runs the block; the right one,
   // localised "alertBtnCancel", only closes the alert.
-  static void alertAfterBtnLeft(const std::string& message, const std::string& title, const std::string& leftTitle,
-                                std::function<void()> leftBlock);
+  static void alertAfterBtnLeft(const std::string& message, const std::string& title,
+                                const std::string& leftTitle, std::function<void()> leftBlock);
   static void alertAfterBtnLeft(const std::string& message, std::function<void()> leftBlock);
 
   // Opening an installed application; the block learns whether it opened.

@@ -22,8 +22,8 @@ FullAgent& fullAgent() {
 }  // namespace
 
 std::string QXZanboUtil::getCustomUserAgent() {
-  return "KestrixClient/ios ve/" + getAppVersion() + " si/" + getUUID() + " ch/" + getChannelId() + " ss/" +
-         getScreenSizeString() + " nt/" + QXUtilNet::networkStatusToString();
+  return "KestrixClient/ios ve/" + getAppVersion() + " si/" + getUUID() + " ch/" + getChannelId() +
+         " ss/" + getScreenSizeString() + " nt/" + QXUtilNet::networkStatusToString();
 }
 
 std::string QXZanboUtil::setWebViewUserAgent(const std::optional<std::string>& webViewOwnAgent) {

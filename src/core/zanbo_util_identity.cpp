@@ -13,9 +13,13 @@ qx::Device& device() { return *qx::platform().device; }
 
 std::string QXZanboUtil::getAppVersion() { return checkString(QXMainBundle::getVersion()); }
 std::optional<std::string> QXZanboUtil::getIdentifier() { return QXMainBundle::getIdentifier(); }
-bool QXZanboUtil::isSelfApp(const std::string& identifier) { return QXMainBundle::isSelfApp(identifier); }
+bool QXZanboUtil::isSelfApp(const std::string& identifier) {
+  return QXMainBundle::isSelfApp(identifier);
+}
 bool QXZanboUtil::isFirstLaunch() { return QXUserSettingDefault::isFirstLaunch(); }
-bool QXZanboUtil::isFirstLaunchAfterVersionChanged() { return QXUserSettingDefault::isFirstLaunchAfterVersionChanged(); }
+bool QXZanboUtil::isFirstLaunchAfterVersionChanged() {
+  return QXUserSettingDefault::isFirstLaunchAfterVersionChanged();
+}
 std::string QXZanboUtil::getUUID() { return QXUserSettingDefault::getUUID(); }
 std::string QXZanboUtil::getChannelId() { return QXPackParams::packChannelId(); }
 std::string QXZanboUtil::getIMEI() { return device().imei(); }
@@ -37,7 +41,9 @@ std::string QXZanboUtil::getDevicePostInfo() {
          "&udid=" + device().deviceIdentifier();
 }
 
-bool QXZanboUtil::cfgIsNotWifiRemind() { return qx::platform().settings->getBool(qx::settings::kNotWifiRemind); }
+bool QXZanboUtil::cfgIsNotWifiRemind() {
+  return qx::platform().settings->getBool(qx::settings::kNotWifiRemind);
+}
 
 void QXZanboUtil::setAutoLockScreen(bool enabled) { device().setIdleTimerDisabled(!enabled); }
 

@@ -9,7 +9,8 @@ namespace {
 constexpr double kStatusBarSeconds = 3;
 
 void onMain(std::function<void(qx::Notices&)> show) {
-  QXTaskQueue::sharedInstance().foreground([show = std::move(show)] { show(*qx::platform().notices); });
+  QXTaskQueue::sharedInstance().foreground(
+      [show = std::move(show)] { show(*qx::platform().notices); });
 }
 
 }  // namespace
@@ -26,14 +27,19 @@ void QXZanboUtil::notifyErrorToView(const std::string& text) {
   onMain([text](qx::Notices& notices) { notices.floatingError(text); });
 }
 
-void QXZanboUtil::alertAfterBtnLeft(const std::string& message, const std::string& title, const std::string& leftTitle,
-                                    std::function<void()> leftBlock) {
-  qx::Alert alert{title, message, leftTitle, qx::localizedString("alertBtnCancel"), std::move(leftBlock), nullptr};
-  onMain([alert = std::move(alert)](qx::Notices& notices) mutable { notices.alert(std::move(alert)); });
+void QXZanboUtil::alertAfterBtnLeft(const std::string& message, const std::string& title,
+                                    const std::string& leftTitle, std::function<void()> leftBlock) {
+  qx::Alert alert{
+      title,  message, leftTitle, qx::localizedString("alertBtnCancel"), std::move(leftBlock),
+      nullptr};
+  onMain([alert = std::move(alert)](qx::Notices& notices) mutable {
+    notices.alert(std::move(alert));
+  });
 }
 
 void QXZanboUtil::alertAfterBtnLeft(const std::string& message, std::function<void()> leftBlock) {
-  alertAfterBtnLeft(message, qx::localizedString("alertTitle"), qx::localizedString("alertBtnOK"), std::move(leftBlock));
+  alertAfterBtnLeft(message, qx::localizedString("alertTitle"), qx::localizedString("alertBtnOK"),
+                    std::move(leftBlock));
 }
 
 void QXZanboUtil::openApp(const std::string& identifier, std::function<void(bool)> block) {

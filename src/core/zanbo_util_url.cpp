@@ -31,17 +31,22 @@ std::string withoutLeadingDots(const std::string& name) {
 }  // namespace
 
 std::string QXZanboUtil::getUrlStr(const std::string& url, const std::string& extra) {
-  std::string result = qx::urlByAppendingKeyValues(url, {{"platform", "ios"},
-                                                         {"version", getAppVersion()},
-                                                         {"uuid", getUUID()},
-                                                         {"ch", getChannelId()},
-                                                         {"template_version", getLocalPageVersion()}});
+  std::string result =
+      qx::urlByAppendingKeyValues(url, {{"platform", "ios"},
+                                        {"version", getAppVersion()},
+                                        {"uuid", getUUID()},
+                                        {"ch", getChannelId()},
+                                        {"template_version", getLocalPageVersion()}});
   return extra.empty() ? result : result + "&" + extra;
 }
 
 std::string QXZanboUtil::getLocalPageDir() { return localPageDir().string(); }
-std::string QXZanboUtil::getLocalPageGuideDir() { return (localPageDir() / "tiro_guide_images/picture").string(); }
-std::string QXZanboUtil::getLocalPageGuideIconDir() { return (localPageDir() / "tiro_guide_images/icon").string(); }
+std::string QXZanboUtil::getLocalPageGuideDir() {
+  return (localPageDir() / "tiro_guide_images/picture").string();
+}
+std::string QXZanboUtil::getLocalPageGuideIconDir() {
+  return (localPageDir() / "tiro_guide_images/icon").string();
+}
 
 bool QXZanboUtil::isLocalPageGuideDirExist() {
   std::error_code ec;
@@ -52,7 +57,8 @@ std::string QXZanboUtil::getLocalPage(const std::string& fileName) {
   return fileUrl(localPageDir() / withoutLeadingDots(fileName));
 }
 
-std::string QXZanboUtil::getLocalPageWithGameID(const std::string& gameId, const std::string& fileName) {
+std::string QXZanboUtil::getLocalPageWithGameID(const std::string& gameId,
+                                                const std::string& fileName) {
   return qx::urlByAppendingKeyValues(getLocalPage(fileName), {{"gid", gameId}});
 }
 

@@ -111,7 +111,9 @@ fs::path QXDataValidCache::cacheFileNameWithKey(const std::string& key) {
 
 bool QXDataValidCache::isOutTime(double expires) { return expires <= now(); }
 
-qx::Result<std::string> QXDataValidCache::serialize(const qx::Value& value) { return qx::encodePropertyList(value); }
+qx::Result<std::string> QXDataValidCache::serialize(const qx::Value& value) {
+  return qx::encodePropertyList(value);
+}
 
 std::optional<qx::Value> QXDataValidCache::unserialize(const std::string& bytes) {
   return qx::decodePropertyList(bytes);
@@ -142,7 +144,9 @@ void QXDataValidCache::updateCfgLocked() {
     if (!entry.isFile) item.set(kValue, entry.value);
     items.emplace_back(std::move(item));
   }
-  if (auto status = qx::writeStoredValue(directoryLocked() / kIndexName, qx::Value(std::move(items))); !status) {
+  if (auto status =
+          qx::writeStoredValue(directoryLocked() / kIndexName, qx::Value(std::move(items)));
+      !status) {
     qx::logLine("QXDataValidCache: cannot write the index: " + status.message());
   }
 }
@@ -159,7 +163,8 @@ std::optional<qx::Value> QXDataValidCache::objectForKeyLocked(const std::string&
 bool QXDataValidCache::saveObjectLocked(const qx::Value& value, const std::string& key) {
   auto bytes = serialize(qx::Map{{kKey, key}, {kValue, value}});
   if (!bytes) {
-    qx::logLine("QXDataValidCache: cannot store the value of " + key + ": " + bytes.status().message());
+    qx::logLine("QXDataValidCache: cannot store the value of " + key + ": " +
+                bytes.status().message());
     return false;
   }
   return qx::writeFileAtomically(directoryLocked() / valueFileName(key), *bytes).isOk();
@@ -176,7 +181,8 @@ bool QXDataValidCache::removeLocked(const std::string& key) {
   return true;
 }
 
-void QXDataValidCache::setCache(const std::string& key, const qx::Value& value, double seconds, bool inFile) {
+void QXDataValidCache::setCache(const std::string& key, const qx::Value& value, double seconds,
+                                bool inFile) {
   std::lock_guard lock(mutex_);
   bool changed = removeLocked(key);
   if (!value.isNull() && (!inFile || saveObjectLocked(value, key))) {
@@ -186,7 +192,8 @@ void QXDataValidCache::setCache(const std::string& key, const qx::Value& value, 
   if (changed) updateCfgLocked();
 }
 
-void QXDataValidCache::setCacheAuto(const std::string& key, const qx::Value& value, double seconds) {
+void QXDataValidCache::setCacheAuto(const std::string& key, const qx::Value& value,
+                                    double seconds) {
   setCache(key, value, seconds, belongsInFile(value));
 }
 

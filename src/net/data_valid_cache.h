@@ -35,7 +35,8 @@ class QXDataValidCache : public QXCache {
 
   // Stores the value for the given seconds, in the index or, with inFile, in a value file. A
   // null value only deletes the key's entry.
-  void setCache(const std::string& key, const qx::Value& value, double seconds, bool inFile = false);
+  void setCache(const std::string& key, const qx::Value& value, double seconds,
+                bool inFile = false);
   // Strings over 1024 characters, data over 1024 bytes, maps and lists go to a value file.
   void setCacheAuto(const std::string& key, const qx::Value& value, double seconds);
   // The value of a valid entry; an expired entry is deleted on the way.

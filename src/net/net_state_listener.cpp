@@ -63,8 +63,9 @@ qx::NetworkStatus QXNetStateListener::curNetState() const {
 
 void QXNetStateListener::record() {
   if (!dateBegin_) return;
-  const auto seconds = static_cast<int>(std::trunc(std::fabs(qx::platform().clock->wallSeconds() - *dateBegin_)));
+  const auto seconds =
+      static_cast<int>(std::trunc(std::fabs(qx::platform().clock->wallSeconds() - *dateBegin_)));
   QXLogCollect::addLogWithFormat(qx::events::kNetwork,
-                                 {QXUtilNet::networkStatusToString(), QXUtilNet::getCarrier(qx::platform().device->imsi()),
-                                  seconds});
+                                 {QXUtilNet::networkStatusToString(),
+                                  QXUtilNet::getCarrier(qx::platform().device->imsi()), seconds});
 }

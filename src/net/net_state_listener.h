@@ -35,5 +35,5 @@ class QXNetStateListener final : public qx::TickObserver {
 
   mutable std::mutex mutex_;
   qx::NetworkStatus curNetState_ = qx::NetworkStatus::NotReachable;  // guarded by mutex_
-  std::optional<double> dateBegin_;                                   // wall seconds; guarded by mutex_
+  std::optional<double> dateBegin_;  // wall seconds; guarded by mutex_
 };

@@ -24,27 +24,38 @@ constexpr int kRetriesOnTimeOut = 2;
 // Hands the facility's events for the engine's requests to the engine.
 class EngineDelegate final : public qx::HttpRequestDelegate, public qx::HttpProgressDelegate {
  public:
-  static QXRequestPtr cast(const qx::HttpRequestPtr& request) { return std::dynamic_pointer_cast<QXRequest>(request); }
+  static QXRequestPtr cast(const qx::HttpRequestPtr& request) {
+    return std::dynamic_pointer_cast<QXRequest>(request);
+  }
   static QXNetwork& engine() { return QXNetwork::defaultQueue(); }
 
   void requestStarted(const qx::HttpRequestPtr& r) override { engine().requestStarted(cast(r)); }
-  void requestDidReceiveResponseHeaders(const qx::HttpRequestPtr& r, const qx::HttpHeaders&) override {
+  void requestDidReceiveResponseHeaders(const qx::HttpRequestPtr& r,
+                                        const qx::HttpHeaders&) override {
     engine().requestReceivedHeaders(cast(r));
   }
   void requestFinished(const qx::HttpRequestPtr& r) override { engine().requestFinished(cast(r)); }
-  void requestFailed(const qx::HttpRequestPtr& r) override { engine().requestEndedAsFailure(cast(r)); }
+  void requestFailed(const qx::HttpRequestPtr& r) override {
+    engine().requestEndedAsFailure(cast(r));
+  }
   void requestWillRedirectToURL(const qx::HttpRequestPtr& r, const std::string&) override {
     engine().requestEndedAsFailure(cast(r));
   }
-  void authenticationNeededForRequest(const qx::HttpRequestPtr& r) override { engine().requestEndedAsFailure(cast(r)); }
+  void authenticationNeededForRequest(const qx::HttpRequestPtr& r) override {
+    engine().requestEndedAsFailure(cast(r));
+  }
   void proxyAuthenticationNeededForRequest(const qx::HttpRequestPtr& r) override {
     engine().requestEndedAsFailure(cast(r));
   }
-  void requestDidReceiveBytes(const qx::HttpRequestPtr& r, std::int64_t) override { engine().requestReceivedBytes(cast(r)); }
+  void requestDidReceiveBytes(const qx::HttpRequestPtr& r, std::int64_t) override {
+    engine().requestReceivedBytes(cast(r));
+  }
   void requestIncrementDownloadSizeBy(const qx::HttpRequestPtr& r, std::int64_t) override {
     engine().requestReceivedBytes(cast(r));
   }
-  void requestDidSendBytes(const qx::HttpRequestPtr& r, std::int64_t) override { engine().requestSentBytes(cast(r)); }
+  void requestDidSendBytes(const qx::HttpRequestPtr& r, std::int64_t) override {
+    engine().requestSentBytes(cast(r));
+  }
   void requestIncrementUploadSizeBy(const qx::HttpRequestPtr& r, std::int64_t) override {
     engine().requestSentBytes(cast(r));
   }
@@ -74,40 +85,50 @@ QXNetwork& QXNetwork::defaultQueue() {
   return *instance;
 }
 
-QXRequestPtr QXNetwork::GET(const std::string& url, bool sync, std::shared_ptr<QXRequestResponder> responder,
+QXRequestPtr QXNetwork::GET(const std::string& url, bool sync,
+                            std::shared_ptr<QXRequestResponder> responder,
                             const RequestBlock& block) {
   return make(url, kGet, std::move(responder), nullptr, sync, block);
 }
 
 QXRequestPtr QXNetwork::POSTData(const std::string& url, const qx::Bytes& data, bool sync,
-                                 std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block) {
-  return make(url, kPostData, std::move(responder), [&data](QXRequest& request) { request.setPostBody(data); }, sync,
-              block);
+                                 std::shared_ptr<QXRequestResponder> responder,
+                                 const RequestBlock& block) {
+  return make(
+      url, kPostData, std::move(responder),
+      [&data](QXRequest& request) { request.setPostBody(data); }, sync, block);
 }
 
 QXRequestPtr QXNetwork::POSTParams(const std::string& url, const qx::FormFields& fields, bool sync,
-                                   std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block) {
-  return make(url, kPostData, std::move(responder), [&fields](QXRequest& request) { addFields(request, fields); },
-              sync, block);
+                                   std::shared_ptr<QXRequestResponder> responder,
+                                   const RequestBlock& block) {
+  return make(
+      url, kPostData, std::move(responder),
+      [&fields](QXRequest& request) { addFields(request, fields); }, sync, block);
 }
 
-QXRequestPtr QXNetwork::POSTFiles(const std::string& url, const qx::FormFiles& files, const qx::FormFields& fields,
-                                  bool sync, std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block) {
+QXRequestPtr QXNetwork::POSTFiles(const std::string& url, const qx::FormFiles& files,
+                                  const qx::FormFields& fields, bool sync,
+                                  std::shared_ptr<QXRequestResponder> responder,
+                                  const RequestBlock& block) {
   const auto fill = [&files, &fields](QXRequest& request) {
     addFields(request, fields);
     for (const auto& [name, content] : files) {
       if (!isBareFileName(name) || !(content.isString() || content.isData())) continue;
       const auto path = QXUtilFile::dataPath(name);
-      const std::string bytes = content.isString() ? content.asString()
-                                                   : std::string(content.data().begin(), content.data().end());
+      const std::string bytes = content.isString()
+                                    ? content.asString()
+                                    : std::string(content.data().begin(), content.data().end());
       if (qx::writeFileAtomically(path, bytes)) request.addFile(path, name);
     }
   };
   return make(url, kPostFiles, std::move(responder), fill, sync, block);
 }
 
-QXRequestPtr QXNetwork::make(const std::string& url, const Kind& kind, std::shared_ptr<QXRequestResponder> responder,
-                             const std::function<void(QXRequest&)>& fill, bool sync, const RequestBlock& block) {
+QXRequestPtr QXNetwork::make(const std::string& url, const Kind& kind,
+                             std::shared_ptr<QXRequestResponder> responder,
+                             const std::function<void(QXRequest&)>& fill, bool sync,
+                             const RequestBlock& block) {
   if (!online || (kind.checksBlackList && isBlocked(url))) return nullptr;
   auto request = QXRequest::create(url, std::move(responder));
   request->setRequestMethod(kind.method);
@@ -171,7 +192,9 @@ bool QXNetwork::isNetworkInUse() const {
   return !requests_.empty();
 }
 
-double QXNetwork::bandwidthUsedPerSecond() { return qx::HttpRequest::averageBandwidthUsedPerSecond(); }
+double QXNetwork::bandwidthUsedPerSecond() {
+  return qx::HttpRequest::averageBandwidthUsedPerSecond();
+}
 
 void QXNetwork::cancelRequest(const QXRequestPtr& request) {
   if (!request) return;
@@ -204,7 +227,8 @@ bool QXNetwork::isBlocked(const std::string& url) const {
   std::lock_guard lock(mutex_);
   if (!blackListEnable) return false;
   const auto entry = blackList_.find(url);
-  return entry != blackList_.end() && qx::platform().clock->wallSeconds() - entry->second < blackListTimeout;
+  return entry != blackList_.end() &&
+         qx::platform().clock->wallSeconds() - entry->second < blackListTimeout;
 }
 
 void QXNetwork::requestStarted(const QXRequestPtr& request) {

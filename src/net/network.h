@@ -30,12 +30,12 @@ class QXNetwork {
   static QXNetwork& defaultQueue();
 
   // Settings and counters; set them on the main queue.
-  bool online = true;             // when false no request is made
-  bool blackListEnable = true;    // whether blocked URLs are refused
-  double blackListTimeout = 300;  // seconds a URL stays blocked
+  bool online = true;                        // when false no request is made
+  bool blackListEnable = true;               // whether blocked URLs are refused
+  double blackListTimeout = 300;             // seconds a URL stays blocked
   double delay = static_cast<double>(0.1f);  // seconds before an asynchronous start; 0: at once
-  RequestBlock whenCreate;        // every new request
-  RequestBlock whenUpdate;        // every engine-level event of a request
+  RequestBlock whenCreate;                   // every new request
+  RequestBlock whenUpdate;                   // every engine-level event of a request
   std::uint32_t bytesUpload() const { return bytesUpload_; }
   std::uint32_t bytesDownload() const { return bytesDownload_; }
 
@@ -43,13 +43,17 @@ class QXNetwork {
   QXRequestPtr GET(const std::string& url, bool sync, std::shared_ptr<QXRequestResponder> responder,
                    const RequestBlock& block = nullptr);
   QXRequestPtr POSTData(const std::string& url, const qx::Bytes& data, bool sync,
-                        std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block = nullptr);
+                        std::shared_ptr<QXRequestResponder> responder,
+                        const RequestBlock& block = nullptr);
   QXRequestPtr POSTParams(const std::string& url, const qx::FormFields& fields, bool sync,
-                          std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block = nullptr);
+                          std::shared_ptr<QXRequestResponder> responder,
+                          const RequestBlock& block = nullptr);
   // Each file is first written to the documents directory under its name (a bare file name; a
   // name with a path is skipped), then sent as a part of that name.
-  QXRequestPtr POSTFiles(const std::string& url, const qx::FormFiles& files, const qx::FormFields& fields, bool sync,
-                         std::shared_ptr<QXRequestResponder> responder, const RequestBlock& block = nullptr);
+  QXRequestPtr POSTFiles(const std::string& url, const qx::FormFiles& files,
+                         const qx::FormFields& fields, bool sync,
+                         std::shared_ptr<QXRequestResponder> responder,
+                         const RequestBlock& block = nullptr);
 
   // Queries over the requests not yet ended; an absent URL or responder matches any.
   bool requesting(const std::string& url, const QXRequestResponder* responder = nullptr) const;
@@ -78,8 +82,10 @@ class QXNetwork {
 
  private:
   QXNetwork() = default;
-  QXRequestPtr make(const std::string& url, const Kind& kind, std::shared_ptr<QXRequestResponder> responder,
-                    const std::function<void(QXRequest&)>& fill, bool sync, const RequestBlock& block);
+  QXRequestPtr make(const std::string& url, const Kind& kind,
+                    std::shared_ptr<QXRequestResponder> responder,
+                    const std::function<void(QXRequest&)>& fill, bool sync,
+                    const RequestBlock& block);
   void start(const QXRequestPtr& request, bool sync);
   bool owns(const QXRequestPtr& request) const;
   // Removes the request; true when it was still listed.
@@ -87,9 +93,9 @@ class QXNetwork {
   void updated(const QXRequestPtr& request);
 
   mutable std::mutex mutex_;
-  std::vector<QXRequestPtr> requests_;               // guarded by mutex_
-  std::map<std::string, double> blackList_;          // URL -> wall seconds; guarded by mutex_
+  std::vector<QXRequestPtr> requests_;                     // guarded by mutex_
+  std::map<std::string, double> blackList_;                // URL -> wall seconds; guarded by mutex_
   std::map<const QXRequest*, qx::TimerId> pendingStarts_;  // guarded by mutex_
-  std::uint32_t bytesUpload_ = 0;                    // main queue
-  std::uint32_t bytesDownload_ = 0;                  // main queue
+  std::uint32_t bytesUpload_ = 0;                          // main queue
+  std::uint32_t bytesDownload_ = 0;                        // main queue
 };

@@ -9,16 +9,23 @@ QXRequestPtr QXRequest::create(std::string url, std::shared_ptr<QXRequestRespond
 
 QXRequest::QXRequest(Key key, std::string url, std::shared_ptr<QXRequestResponder> responder)
     : qx::HttpFormRequest(key, std::move(url)), responder_(std::move(responder)) {
-  initTimeStamp_ = sendTimeStamp_ = recvTimeStamp_ = doneTimeStamp_ = qx::platform().clock->wallSeconds();
+  initTimeStamp_ = sendTimeStamp_ = recvTimeStamp_ = doneTimeStamp_ =
+      qx::platform().clock->wallSeconds();
 }
 
 QXRequestPtr QXRequest::self() { return std::static_pointer_cast<QXRequest>(shared_from_this()); }
 
-std::uint64_t QXRequest::uploadBytes() const { return requestMethod() == "POST" ? postBody().size() : 0; }
+std::uint64_t QXRequest::uploadBytes() const {
+  return requestMethod() == "POST" ? postBody().size() : 0;
+}
 
-std::uint64_t QXRequest::downloadBytes() const { return static_cast<std::uint64_t>(totalBytesRead()); }
+std::uint64_t QXRequest::downloadBytes() const {
+  return static_cast<std::uint64_t>(totalBytesRead());
+}
 
-std::uint64_t QXRequest::downloadTotalBytes() const { return static_cast<std::uint64_t>(contentLength()); }
+std::uint64_t QXRequest::downloadTotalBytes() const {
+  return static_cast<std::uint64_t>(contentLength());
+}
 
 float QXRequest::uploadPercent() const {
   const auto total = uploadTotalBytes();

@@ -43,7 +43,8 @@ class QXRequestResponder : public std::enable_shared_from_this<QXRequestResponde
   QXRequestPtr POSTFiles(const std::string& url, const qx::FormFiles& files);
   QXRequestPtr POSTFilesDict(const std::string& url, const qx::FormFiles& files,
                              const std::map<std::string, std::string>& fields);
-  QXRequestPtr POSTFilesParams(const std::string& url, const qx::FormFiles& files, qx::KeyValueList keyValues);
+  QXRequestPtr POSTFilesParams(const std::string& url, const qx::FormFiles& files,
+                               qx::KeyValueList keyValues);
 
   bool requestingURL() const;
   bool requestingURL(const std::string& url) const;

@@ -15,9 +15,9 @@ class Device {
   virtual ~Device() = default;
   virtual std::string imei() const = 0;
   virtual std::string imsi() const = 0;
-  virtual std::string macAddress() const = 0;        // "%02X:..." upper case, or ""
-  virtual std::string deviceName() const = 0;        // marketing name of the model
-  virtual std::string model() const = 0;             // the platform's model string
+  virtual std::string macAddress() const = 0;  // "%02X:..." upper case, or ""
+  virtual std::string deviceName() const = 0;  // marketing name of the model
+  virtual std::string model() const = 0;       // the platform's model string
   virtual std::string systemVersion() const = 0;
   virtual std::string deviceIdentifier() const = 0;  // stable, 40 hex digits
   virtual ScreenSize screenSize() const = 0;         // zero when there is no main screen

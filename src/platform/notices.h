@@ -10,7 +10,7 @@ namespace qx {
 struct Alert {
   std::string title;
   std::string message;
-  std::string leftTitle;   // the cancel position
+  std::string leftTitle;  // the cancel position
   std::string rightTitle;
   std::function<void()> onLeft;
   std::function<void()> onRight;

@@ -13,7 +13,9 @@ std::unique_ptr<Platform>& installed() {
 }
 }  // namespace
 
-void installPlatform(Platform platform) { installed() = std::make_unique<Platform>(std::move(platform)); }
+void installPlatform(Platform platform) {
+  installed() = std::make_unique<Platform>(std::move(platform));
+}
 
 Platform& platform() {
   if (!installed()) {

@@ -18,7 +18,9 @@ class SettingsStore {
   virtual void set(std::string_view key, Value value) = 0;
   virtual void remove(std::string_view key) = 0;
 
-  bool getBool(std::string_view key, bool fallback = false) const { return get(key).asBool(fallback); }
+  bool getBool(std::string_view key, bool fallback = false) const {
+    return get(key).asBool(fallback);
+  }
   std::string getString(std::string_view key) const { return get(key).asString(); }
 };
 

@@ -17,7 +17,8 @@
 namespace qx {
 namespace {
 
-constexpr std::string_view kBeginMarker = "\n**************CrashInfo Begin**************\nDeviceInfo:\n";
+constexpr std::string_view kBeginMarker =
+    "\n**************CrashInfo Begin**************\nDeviceInfo:\n";
 constexpr std::string_view kNameHeading = "\nExceptionName:\n";
 constexpr std::string_view kReasonHeading = "\nReason:\n";
 constexpr std::string_view kStackHeading = "\nCllStack:\n";
@@ -55,7 +56,8 @@ void writeReport(std::string_view name, std::string_view reason) {
   const int fd = ::open(prepared->tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   for (const int out : {fd, STDERR_FILENO}) {
     if (out < 0) continue;
-    for (std::string_view part : {std::string_view(prepared->head), name, kReasonHeading, reason, kStackHeading}) {
+    for (std::string_view part :
+         {std::string_view(prepared->head), name, kReasonHeading, reason, kStackHeading}) {
       writeAll(out, part);
     }
     ::backtrace_symbols_fd(frames, frameCount, out);  // one line per frame, each ending in "\n"
@@ -69,18 +71,24 @@ void writeReport(std::string_view name, std::string_view reason) {
 
 std::string_view signalName(int signal) {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    default: return "SIGNAL";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGILL:
+      return "SIGILL";
+    case SIGFPE:
+      return "SIGFPE";
+    default:
+      return "SIGNAL";
   }
 }
 
 // Async-signal-safe "<description> at 0x<address>" into the buffer.
 std::string_view signalReason(int signal, const void* address, char (&buffer)[96]) {
-  const char* description = signal == SIGSEGV ? "Segmentation fault"
+  const char* description = signal == SIGSEGV   ? "Segmentation fault"
                             : signal == SIGABRT ? "Aborted"
                             : signal == SIGBUS  ? "Bus error"
                             : signal == SIGILL  ? "Illegal instruction"
@@ -99,7 +107,8 @@ std::string_view signalReason(int signal, const void* address, char (&buffer)[96
 void onFatalSignal(int signal, siginfo_t* info, void*) {
   if (!g_writing.test_and_set()) {
     char buffer[96];
-    writeReport(signalName(signal), signalReason(signal, info != nullptr ? info->si_addr : nullptr, buffer));
+    writeReport(signalName(signal),
+                signalReason(signal, info != nullptr ? info->si_addr : nullptr, buffer));
   }
   // The handler was reset to the default on entry; the signal is delivered again once it returns.
   ::raise(signal);
@@ -115,7 +124,7 @@ void installSignalHandlers() {
     stack.ss_size = kStackSize;
     ::sigaltstack(&stack, nullptr);
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = onFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
@@ -124,7 +133,8 @@ void installSignalHandlers() {
 
 std::string demangle(const char* name) {
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> readable(
+      abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
   return status == 0 && readable ? readable.get() : name;
 }
 

@@ -14,14 +14,14 @@ using Record = std::string_view;
 inline constexpr Record kActivate = "activate`%@`%@`%@";                // IMEI, IMSI, MAC address
 inline constexpr Record kBaseInformation = "baseinformation`%@`%@`%@";  // model, system, screen
 inline constexpr Record kStartup = "startup```";
-inline constexpr Record kUsingTime = "usingtime`%@``";       // whole seconds active
-inline constexpr Record kNetwork = "network`%@`%@`%@";       // type, carrier, whole seconds
+inline constexpr Record kUsingTime = "usingtime`%@``";  // whole seconds active
+inline constexpr Record kNetwork = "network`%@`%@`%@";  // type, carrier, whole seconds
 inline constexpr Record kBreakdown = "breakdown```";
 inline constexpr Record kDownSuccess = "downsuccess`%@``";        // server game id
 inline constexpr Record kInstallSuccess = "installsuccess`%@``";  // server game id
-inline constexpr Record kGameList = "gamelist`%@`%@`";       // game ids joined by "_", their number
-inline constexpr Record kOpenFailed = "openfailed`%@`%@`";   // game ids each followed by "_", number
-inline constexpr Record kAppList = "applist`%@``";           // name_identifier_version joined by "|"
+inline constexpr Record kGameList = "gamelist`%@`%@`";      // game ids joined by "_", their number
+inline constexpr Record kOpenFailed = "openfailed`%@`%@`";  // game ids each followed by "_", number
+inline constexpr Record kAppList = "applist`%@``";          // name_identifier_version joined by "|"
 
 // Main window.
 inline constexpr Record kTabBottomRecommend = "tab_vexa`tj``";

@@ -12,10 +12,10 @@ namespace qx {
 // One argument of a record: a text for "%@" or a number for "%d".
 class RecordArg {
  public:
-  RecordArg(std::string_view text) : text_(text) {}  // NOLINT: implicit by design
-  RecordArg(const char* text) : text_(text) {}       // NOLINT
-  RecordArg(const std::string& text) : text_(text) {}  // NOLINT
-  RecordArg(int number) : text_(std::to_string(number)) {}  // NOLINT
+  RecordArg(std::string_view text) : text_(text) {}                  // NOLINT: implicit by design
+  RecordArg(const char* text) : text_(text) {}                       // NOLINT
+  RecordArg(const std::string& text) : text_(text) {}                // NOLINT
+  RecordArg(int number) : text_(std::to_string(number)) {}           // NOLINT
   RecordArg(std::int64_t number) : text_(std::to_string(number)) {}  // NOLINT
   const std::string& text() const { return text_; }
 

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/task_queue.h"
-#include "platform/platform.h"
 #include "net/http/http_request.h"
+#include "net/portal_url.h"
 #include "net/util_gzip.h"
 #include "net/util_m9.h"
-#include "net/portal_url.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ QXLogCollect& QXLogCollect::sharedInstance() {
 
 void QXLogCollect::addLogWithKey(std::string_view record) { sharedInstance().addLog(record); }
 
-void QXLogCollect::addLogWithFormat(std::string_view format, std::initializer_list<qx::RecordArg> args) {
+void QXLogCollect::addLogWithFormat(std::string_view format,
+                                    std::initializer_list<qx::RecordArg> args) {
   sharedInstance().addLog(qx::formatRecord(format, args));
 }
 
@@ -117,7 +118,8 @@ void QXLogCollect::uploadNow() {
     lastUpload_ = qx::platform().clock->wallSeconds();
     ++pendingUploads_;
   }
-  auto request = qx::HttpRequest::create(qx::portalUrl("/stat.html", "sv=" + std::to_string(kStatisticsVersion)));
+  auto request = qx::HttpRequest::create(
+      qx::portalUrl("/stat.html", "sv=" + std::to_string(kStatisticsVersion)));
   request->setRequestMethod("POST");
   request->setShouldContinueWhenAppEntersBackground(true);
   if (auto body = encodeBody(text)) request->setPostBody(std::move(*body));

@@ -55,7 +55,7 @@ class QXLogCollect final : public qx::TickObserver {
   std::string renderLocked() const;  // mutex_ held
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::int64_t> table_;        // guarded by mutex_
-  std::optional<double> lastUpload_;                 // wall seconds; guarded by mutex_
-  int pendingUploads_ = 0;                           // guarded by mutex_
+  std::map<std::string, std::int64_t> table_;  // guarded by mutex_
+  std::optional<double> lastUpload_;           // wall seconds; guarded by mutex_
+  int pendingUploads_ = 0;                     // guarded by mutex_
 };

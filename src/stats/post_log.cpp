@@ -38,7 +38,8 @@ class ReportDelegate final : public qx::HttpQueueDelegate {
   void requestFailed(const qx::HttpRequestPtr&) override { --g_pending; }
 };
 
-std::shared_ptr<qx::HttpRequest> formPost(const char* path, int tag, const char* field, std::string value) {
+std::shared_ptr<qx::HttpRequest> formPost(const char* path, int tag, const char* field,
+                                          std::string value) {
   auto request = qx::HttpFormRequest::create(qx::portalUrl(path));
   request->addPostValue(field, std::move(value));
   request->setTag(tag);
@@ -61,7 +62,8 @@ void QXPostLog::postLogWhenActived() {
   if (qx::platform().settings->getBool(kActivatedKey)) return;
   const std::string info = QXZanboUtil::getDevicePostInfo();
   auto zipped = QXUtilGzip::gzipData(qx::Bytes(info.begin(), info.end()));
-  addToNetworkQueue(formPost("/init.html", kActivationReport, "data", QXUtilCoding::base64Encode(zipped.value_or(qx::Bytes{}))));
+  addToNetworkQueue(formPost("/init.html", kActivationReport, "data",
+                             QXUtilCoding::base64Encode(zipped.value_or(qx::Bytes{}))));
 }
 
 void QXPostLog::postCrashLog() {

@@ -25,10 +25,13 @@ class CheckDelegate final : public qx::HttpRequestDelegate {
 
 QXDownloadRecordPtr recordFromOffer(const qx::Value& offer) {
   auto record = std::make_shared<QXDownloadRecord>();
-  const auto text = [&offer](const char* key) -> std::optional<std::string> { return offer[key].stringValue(); };
+  const auto text = [&offer](const char* key) -> std::optional<std::string> {
+    return offer[key].stringValue();
+  };
   record->url.set(text("appUrl"));
   record->displayName.set(QXMainBundle::getDisplayName());
-  record->gameID.set(QXDownloadRecord::createGameID(QXMainBundle::getIdentifier(), text("versionName")));
+  record->gameID.set(
+      QXDownloadRecord::createGameID(QXMainBundle::getIdentifier(), text("versionName")));
   record->identifier.set(QXMainBundle::getIdentifier());
   record->iconUrl.set(text("iconUrl"));
   record->versionString.set(text("versionName"));
@@ -56,7 +59,8 @@ void QXCheckVersion::checkVersionAndShowIndicator() {
 }
 
 void QXCheckVersion::checkVersionWithTag(int tag) {
-  const std::string extra = "vc=" + QXMainBundle::getVersion().value_or("") + "&api_version=" + qx::platform().device->systemVersion();
+  const std::string extra = "vc=" + QXMainBundle::getVersion().value_or("") +
+                            "&api_version=" + qx::platform().device->systemVersion();
   auto request = qx::HttpRequest::create(qx::portalUrl("/upgrade.html", extra));
   request->setTag(tag);
   static const auto delegate = std::make_shared<CheckDelegate>();
@@ -69,9 +73,8 @@ void QXCheckVersion::requestFinished(const qx::HttpRequestPtr& request) {
   const bool offered = answer && answer->isMap() && !answer->map().empty();
   if (offered) {
     selfDownloadRecord_ = recordFromOffer(*answer);
-    QXZanboUtil::alertAfterBtnLeft((*answer)["description"].asString(), [] {
-      QXCheckVersion::sharedCheckVersion().acceptOffer();
-    });
+    QXZanboUtil::alertAfterBtnLeft((*answer)["description"].asString(),
+                                   [] { QXCheckVersion::sharedCheckVersion().acceptOffer(); });
   }
   if (request->tag() == kWithIndicator) {
     qx::platform().notices->showProgress(offered ? "检测到新版本" : "当前已是最新版本");
@@ -94,7 +97,9 @@ void QXCheckVersion::requestFailed(const qx::HttpRequestPtr& request) {
 void QXCheckVersion::acceptOffer() {
   if (!selfDownloadRecord_) return;
   QXDownloadRecordPtr record;
-  if (upgradeRecordLookup_) record = upgradeRecordLookup_(QXMainBundle::getIdentifier().value_or(""));
+  if (upgradeRecordLookup_)
+    record = upgradeRecordLookup_(QXMainBundle::getIdentifier().value_or(""));
   QXAppMgrCore::downloadEngine().addWithDownloadRecordAsyn(record ? record : selfDownloadRecord_);
-  QXZanboUtil::notifyStatusBar(selfDownloadRecord_->displayName.get().value_or("") + " 添加到下载队列");
+  QXZanboUtil::notifyStatusBar(selfDownloadRecord_->displayName.get().value_or("") +
+                               " 添加到下载队列");
 }

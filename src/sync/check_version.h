@@ -33,7 +33,9 @@ class QXCheckVersion {
   QXDownloadRecordPtr selfDownloadRecord() const { return selfDownloadRecord_; }
   // Where accepting an offer looks for an upgrade record of the client first; the update engine
   // unless replaced.
-  void setUpgradeRecordLookup(UpgradeRecordLookup lookup) { upgradeRecordLookup_ = std::move(lookup); }
+  void setUpgradeRecordLookup(UpgradeRecordLookup lookup) {
+    upgradeRecordLookup_ = std::move(lookup);
+  }
 
  private:
   QXCheckVersion();

@@ -21,7 +21,8 @@ qx::SettingsStore& settings() { return *qx::platform().settings; }
 }  // namespace
 
 std::string QXSplash::splashFileName() {
-  return qx::platform().device->screenSize().height == 568 ? "Default-568h@2x.png" : "Default@2x.png";
+  return qx::platform().device->screenSize().height == 568 ? "Default-568h@2x.png"
+                                                           : "Default@2x.png";
 }
 
 fs::path QXSplash::splashPath() { return QXUtilFile::dataPath(splashFileName()); }
@@ -32,7 +33,8 @@ std::optional<qx::Bytes> QXSplash::splashImage() {
   if (!fs::exists(splashPath())) checkSplash();
   std::ifstream in(splashPath(), std::ios::binary);
   qx::Bytes image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (image.size() < sizeof kPngSignature || !std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.begin())) {
+  if (image.size() < sizeof kPngSignature ||
+      !std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.begin())) {
     return std::nullopt;
   }
   return image;

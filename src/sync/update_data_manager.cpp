@@ -33,7 +33,9 @@ void finishWork() { --g_busy; }
 
 class SyncDelegate final : public qx::HttpRequestDelegate {
  public:
-  void requestFinished(const qx::HttpRequestPtr& request) override { QXUpdateDataManager::requestFinished(request); }
+  void requestFinished(const qx::HttpRequestPtr& request) override {
+    QXUpdateDataManager::requestFinished(request);
+  }
   void requestFailed(const qx::HttpRequestPtr&) override { finishWork(); }
 };
 
@@ -70,13 +72,15 @@ std::optional<qx::Map> parseAnswer(const std::string& answer) {
 std::string numberText(const qx::Value& value) {
   if (value.isInt()) return std::to_string(value.asInt());
   const double real = value.asReal();
-  return real == std::trunc(real) ? std::to_string(static_cast<std::int64_t>(real)) : std::to_string(real);
+  return real == std::trunc(real) ? std::to_string(static_cast<std::int64_t>(real))
+                                  : std::to_string(real);
 }
 
 bool packageInfoIsDue() {
   const std::string stored = qx::platform().settings->getString(kUpdateCateDateKey);
   const double storedSeconds = stored.empty() ? 0 : std::strtod(stored.c_str(), nullptr);
-  const double hours = std::trunc(std::fabs(qx::platform().clock->wallSeconds() - storedSeconds) / 3600);
+  const double hours =
+      std::trunc(std::fabs(qx::platform().clock->wallSeconds() - storedSeconds) / 3600);
   return hours >= kPackageInfoHours;
 }
 
@@ -106,7 +110,8 @@ void QXUpdateDataManager::updateCate() {
 }
 
 void QXUpdateDataManager::updateHtml() {
-  startGet(qx::portalUrl("/upgrade_templates.html", "tv=" + QXZanboUtil::getLocalPageVersion()), kTagTemplates);
+  startGet(qx::portalUrl("/upgrade_templates.html", "tv=" + QXZanboUtil::getLocalPageVersion()),
+           kTagTemplates);
 }
 
 void QXUpdateDataManager::updateSplash() {
@@ -210,7 +215,8 @@ void QXUpdateDataManager::updateSplashToLocal(const std::string& answer) {
   const std::string url = (*object)["img_url"].asString();
   const std::int64_t start = (*object)["start_time"].asInt();
   const std::int64_t expire = (*object)["expire_time"].asInt();
-  if (url != QXSplash::url() || start != QXSplash::beginTime() || expire != QXSplash::expireTime()) {
+  if (url != QXSplash::url() || start != QXSplash::beginTime() ||
+      expire != QXSplash::expireTime()) {
     downloadResource(url, kUpdateSplash);
   }
   QXSplash::setBeginTime(start);

@@ -20,7 +20,8 @@ class ClassifyTest : public ::testing::Test {
  protected:
   // Runs the main queue until the engine's flag passes went beyond `before`.
   bool waitForFlags(const QXAppWrapEngine& engine, std::uint64_t before) {
-    return sandbox_.runUntil([&] { return engine.flagPassesSettled() > before; }, std::chrono::seconds(30));
+    return sandbox_.runUntil([&] { return engine.flagPassesSettled() > before; },
+                             std::chrono::seconds(30));
   }
   // "cateID name: identifier(flags) ..." per group, games in the order the screen shows them.
   static std::vector<std::string> render(const std::vector<std::shared_ptr<QXCateData>>& groups) {

@@ -1,13 +1,14 @@
 // How installed applications become the games screen's groups: only games (a category record
 // with a category id, not the client itself), one group per category in id order or all in
 // "全部游戏", newest bundle first, each with the portal's flags of its game id.
+#include "apps/game_groups.h"
+
 #include <chrono>
 #include <filesystem>
 #include <map>
 
 #include "apps/app_browser_engine.h"
 #include "apps/cate_record_dao.h"
-#include "apps/game_groups.h"
 #include "classify_fixture.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,8 @@ class GameGroups : public ClassifyTest {
     // Beside the prepared rows of the catalogue's games:
     ASSERT_TRUE(dao.insertWithRecord({"com.example.nocate", "", "", "1009", 0}));
     ASSERT_TRUE(dao.insertWithRecord({"com.example.cate10", "10", "十号分类", "9999", 0}));
-    ASSERT_TRUE(dao.insertWithRecord({*QXAppBrowserEngine::getSelfIdentifier(), "2", "动作射击", "1", 0}));
+    ASSERT_TRUE(
+        dao.insertWithRecord({*QXAppBrowserEngine::getSelfIdentifier(), "2", "动作射击", "1", 0}));
     for (const auto& [identifier, age] : ages_) engine_->reloadAppCate(identifier);
     const auto before = engine_->flagPassesSettled();
     engine_->reloadHasTypes(engine_->getGameIDs());
@@ -33,8 +35,11 @@ class GameGroups : public ClassifyTest {
   Value info(const std::string& identifier) {
     const fs::path bundle = bundles_.path() / identifier;
     fs::create_directories(bundle);
-    fs::last_write_time(bundle, fs::file_time_type::clock::now() - std::chrono::seconds(ages_.at(identifier)));
-    return Map{{"CFBundleIdentifier", identifier}, {"CFBundleName", identifier}, {"Path", bundle.string()}};
+    fs::last_write_time(
+        bundle, fs::file_time_type::clock::now() - std::chrono::seconds(ages_.at(identifier)));
+    return Map{{"CFBundleIdentifier", identifier},
+               {"CFBundleName", identifier},
+               {"Path", bundle.string()}};
   }
 
   const std::map<std::string, int> ages_{

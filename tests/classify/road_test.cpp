@@ -53,16 +53,19 @@ TEST_F(ClassifyRoad, AnInstalledGameIsClassifiedWithItsFlagsAskedOnceForAllGames
   installOnDevice("com.kestrix.games.moonblade", "1.1");
   installOnDevice("com.kestrix.games.castlerise", "3.2");
   const auto before = engine_->flagPassesSettled();
-  QXAppMgrCore::installPkgEngine().installInQueue(downloaded("com.kestrix.games.starharbor", "1.2"), true);
+  QXAppMgrCore::installPkgEngine().installInQueue(downloaded("com.kestrix.games.starharbor", "1.2"),
+                                                  true);
   ASSERT_TRUE(waitForFlags(*engine_, before));
 
-  EXPECT_EQ(groups(), (std::vector<std::string>{
-                          "1 角色扮演: com.kestrix.games.starharbor(7) com.kestrix.games.moonblade(6)",
-                          "5 策略塔防: com.kestrix.games.castlerise(7)"}));
+  EXPECT_EQ(groups(),
+            (std::vector<std::string>{
+                "1 角色扮演: com.kestrix.games.starharbor(7) com.kestrix.games.moonblade(6)",
+                "5 策略塔防: com.kestrix.games.castlerise(7)"}));
   ASSERT_EQ(flagRequests(), 1u);
   const auto request = *portal_->inbox().last("/getgameinfo.html");
   EXPECT_EQ(request.header("Content-Encoding"), "gzip");
-  EXPECT_EQ(parseJson(request.body), parseJson(R"(["1016","1003","1001"])"));  // in identifier order
+  EXPECT_EQ(parseJson(request.body),
+            parseJson(R"(["1016","1003","1001"])"));  // in identifier order
 
   // A later reload asks the database and the portal nothing: memory answers, even for a row
   // that changed meanwhile.

@@ -1,9 +1,10 @@
+#include "hosts/cli/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "core/property_list.h"
-#include "hosts/cli/cli.h"
 #include "hosts/linux/plist_settings_store.h"
 #include "support/bundle_copy.h"
 #include "support/child_process.h"
@@ -53,7 +54,8 @@ TEST(Cli, LaunchFlagsAcrossThreeStarts) {
   EXPECT_EQ(field(second.out, "first launch of this version"), "no");
   EXPECT_EQ(field(second.out, "uuid"), uuid);
 
-  auto bundle = test::copyBundle(dir / "bundle", Map{{"CFBundleShortVersionString", "1.6"}, {"CFBundleVersion", "1.6"}});
+  auto bundle = test::copyBundle(
+      dir / "bundle", Map{{"CFBundleShortVersionString", "1.6"}, {"CFBundleVersion", "1.6"}});
   auto third = kestrix(home, {"status"}, {{"KESTRIX_BUNDLE", bundle.string()}});
   ASSERT_EQ(third.exitCode, 0) << third.err;
   EXPECT_EQ(field(third.out, "first launch"), "no");
@@ -77,22 +79,32 @@ TEST(Cli, StatusShowsTheIdentityThePortalSees) {
   EXPECT_EQ(field(result.out, "template version"), "");
   EXPECT_EQ(field(result.out, "user agent"),
             "KestrixClient/ios ve/1.5 si/" + uuid + " ch/" + channel + " ss/568x320 nt/wifi");
-  EXPECT_EQ(field(result.out, "portal url"), "http://127.0.0.1:9999/index.html?platform=ios&version=1.5&uuid=" + uuid +
-                                                 "&ch=" + channel + "&template_version=");
+  EXPECT_EQ(field(result.out, "portal url"),
+            "http://127.0.0.1:9999/index.html?platform=ios&version=1.5&uuid=" + uuid +
+                "&ch=" + channel + "&template_version=");
 }
 
 TEST(Cli, UsageHelpAndExitCodes) {
-  struct Case { std::vector<std::string> args; int code; bool onOut; const char* text; };
-  for (const Case& c : {Case{{}, 2, false, "usage: kestrix"}, Case{{"--help"}, 0, true, "commands:"},
-                        Case{{"--home", "/x", "-h"}, 0, true, "status"}, Case{{"status", "--help"}, 0, true, "launch flags"},
-                        Case{{"nosuch"}, 2, false, "unknown command 'nosuch'"}, Case{{"--bogus", "status"}, 2, false, "--bogus"},
-                        Case{{"--home"}, 2, false, "needs a value"}, Case{{"--portal="}, 2, false, "non-empty"}}) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    bool onOut;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{{}, 2, false, "usage: kestrix"}, Case{{"--help"}, 0, true, "commands:"},
+        Case{{"--home", "/x", "-h"}, 0, true, "status"},
+        Case{{"status", "--help"}, 0, true, "launch flags"},
+        Case{{"nosuch"}, 2, false, "unknown command 'nosuch'"},
+        Case{{"--bogus", "status"}, 2, false, "--bogus"},
+        Case{{"--home"}, 2, false, "needs a value"}, Case{{"--portal="}, 2, false, "non-empty"}}) {
     std::ostringstream out, err;
     int code = cli::run(c.args, out, err);
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     EXPECT_EQ(code, c.code) << joined;
-    EXPECT_NE((c.onOut ? out : err).str().find(c.text), std::string::npos) << joined << out.str() << err.str();
+    EXPECT_NE((c.onOut ? out : err).str().find(c.text), std::string::npos)
+        << joined << out.str() << err.str();
     EXPECT_TRUE((c.onOut ? err : out).str().empty()) << joined;
   }
 }

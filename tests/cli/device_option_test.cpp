@@ -16,10 +16,10 @@ TEST(CliDevice, DeviceDirectoryFollowsTheOptionThenTheEnvironment) {
     std::string env;
     fs::path expected;
   };
-  for (const Case& c : {Case{{}, "", dir / "home/Device"},
-                        Case{{}, (dir / "from-env").string(), dir / "from-env"},
-                        Case{{"--device", (dir / "chosen").string()}, (dir / "from-env").string(), dir / "chosen"},
-                        Case{{"--device=" + (dir / "joined").string()}, "", dir / "joined"}}) {
+  for (const Case& c :
+       {Case{{}, "", dir / "home/Device"}, Case{{}, (dir / "from-env").string(), dir / "from-env"},
+        Case{{"--device", (dir / "chosen").string()}, (dir / "from-env").string(), dir / "chosen"},
+        Case{{"--device=" + (dir / "joined").string()}, "", dir / "joined"}}) {
     std::vector<std::string> args{"--home", (dir / "home").string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("status");

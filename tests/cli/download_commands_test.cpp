@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -25,7 +24,8 @@ class DownloadCommandsTest : public ::testing::Test {
     return args;
   }
   test::ProcessResult kestrix(std::vector<std::string> args) {
-    return test::runProcess(KESTRIX_CLI_PATH, arguments(std::move(args)), {{"KESTRIX_NETWORK", "wifi"}});
+    return test::runProcess(KESTRIX_CLI_PATH, arguments(std::move(args)),
+                            {{"KESTRIX_NETWORK", "wifi"}});
   }
   // Starts kestrix without waiting for it; its output is dropped.
   pid_t spawn(std::vector<std::string> args) {
@@ -53,7 +53,8 @@ class DownloadCommandsTest : public ::testing::Test {
   pid_t startThrottledDownload() {
     portal_->setPackageSize(kBundle, 2 << 20);
     portal_->switches().setThrottle(256 << 10);
-    pid_t child = spawn({"download", "--url", *portal_->packageUrl(kBundle), "--identifier", kBundle, "--version", "1.7"});
+    pid_t child = spawn({"download", "--url", *portal_->packageUrl(kBundle), "--identifier",
+                         kBundle, "--version", "1.7"});
     auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
     auto partialSize = [&] {
       std::error_code ec;
@@ -67,7 +68,9 @@ class DownloadCommandsTest : public ::testing::Test {
     return child;
   }
   std::filesystem::path home() const { return dir_ / "home"; }
-  std::filesystem::path packageDir() const { return home() / "Documents/download" / (std::string(kBundle) + "_1.7"); }
+  std::filesystem::path packageDir() const {
+    return home() / "Documents/download" / (std::string(kBundle) + "_1.7");
+  }
   std::string portalBytes() { return readFile(*portal_->packageFile(kBundle)).value_or("?"); }
 
   test::TempDir dir_;
@@ -112,7 +115,8 @@ TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
   std::string id = "com.kestrix.games.ironsquad_1.5";
   auto partial = home() / "Documents/download" / id / "IronSquad-1.5.ipa.tmp";
   EXPECT_TRUE(std::filesystem::exists(partial));
-  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  100.0 KiB")) << "restored paused";
+  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  100.0 KiB"))
+      << "restored paused";
   auto cancelled = kestrix({"cancel", id});
   EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
   EXPECT_FALSE(std::filesystem::exists(partial));
@@ -132,7 +136,8 @@ TEST_F(DownloadCommandsTest, PauseAndCancelReachTheProcessThatRunsTheDownload) {
   child = spawn({"resume", id});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   // Waits for the resumed process to announce itself, as above by polling with a bound.
-  while (!std::filesystem::exists(home() / "Documents/download/.foreground") && std::chrono::steady_clock::now() < deadline)
+  while (!std::filesystem::exists(home() / "Documents/download/.foreground") &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto cancelled = kestrix({"cancel", id});
   EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;

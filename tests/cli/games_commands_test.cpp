@@ -17,7 +17,8 @@ class CliGames : public ::testing::Test {
  protected:
   void SetUp() override {
     linux_host::VirtualDevice device(dir_ / "home" / "Device");
-    for (auto [id, version] : {std::pair{"com.kestrix.games.starharbor", "1.0"}, {"com.kestrix.games.castlerise", "3.2"},
+    for (auto [id, version] : {std::pair{"com.kestrix.games.starharbor", "1.0"},
+                               {"com.kestrix.games.castlerise", "3.2"},
                                {"com.kestrix.games.moonblade", "1.1"}}) {
       auto package = portal_->packageFile(id, version);
       ASSERT_TRUE(package) << package.status().message();
@@ -50,8 +51,10 @@ TEST_F(CliGames, UpdatesMarkIgnoredOnesAndUpgradeDownloadsTheOffer) {
   ASSERT_EQ(kestrix({"ignore", "com.kestrix.games.castlerise"}).exitCode, 0);
   auto updates = kestrix({"updates"});
   ASSERT_EQ(updates.exitCode, 0) << updates.err;
-  EXPECT_NE(updates.out.find("com.kestrix.games.starharbor  1.2  "), std::string::npos) << updates.out;
-  EXPECT_NE(updates.out.find("com.kestrix.games.castlerise  3.3  "), std::string::npos) << updates.out;
+  EXPECT_NE(updates.out.find("com.kestrix.games.starharbor  1.2  "), std::string::npos)
+      << updates.out;
+  EXPECT_NE(updates.out.find("com.kestrix.games.castlerise  3.3  "), std::string::npos)
+      << updates.out;
   EXPECT_NE(updates.out.find("(ignored)\n"), std::string::npos) << updates.out;
   EXPECT_EQ(updates.out.find("com.kestrix.client"), std::string::npos) << updates.out;
 

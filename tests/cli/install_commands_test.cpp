@@ -33,7 +33,8 @@ class InstallCommandsTest : public ::testing::Test {
 TEST_F(InstallCommandsTest, DownloadInstallsAndTheGameCanBeOpenedListedAndRemoved) {
   auto downloaded = kestrix({"download", "1013"});
   ASSERT_EQ(downloaded.exitCode, 0) << downloaded.err;
-  EXPECT_NE(downloaded.out.find(std::string("installed ") + kGameID), std::string::npos) << downloaded.out;
+  EXPECT_NE(downloaded.out.find(std::string("installed ") + kGameID), std::string::npos)
+      << downloaded.out;
   EXPECT_NE(downloaded.err.find("安装完成"), std::string::npos) << downloaded.err;
 
   auto apps = kestrix({"apps"});

@@ -31,7 +31,8 @@ TEST(CliLifeCycle, StatusRunsBetweenActivationAndResignation) {
 
   auto first = kestrixStatus(dir / "home", portal.baseUrl());
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(field(first.out, "package information date"), std::to_string(portal->catalogue().updateDate()));
+  EXPECT_EQ(field(first.out, "package information date"),
+            std::to_string(portal->catalogue().updateDate()));
   // The collector's first tick (2 s) may already have sent the records of a slow start.
   EXPECT_NE(field(first.out, "queued statistics"), "<missing>");
   auto& inbox = portal->inbox();

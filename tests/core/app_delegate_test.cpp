@@ -25,12 +25,19 @@ class HookLog {
     auto& h = lifecycleHooks();
     h = LifecycleHooks();
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
-             {&h.installCrashHandler, "crashHandler"}, {&h.pushMainScreen, "mainScreen"},
-             {&h.checkVersion, "checkVersion"}, {&h.startAppMgrCore, "appMgrCore"}, {&h.updateAll, "updateAll"},
-             {&h.startNetStateListener, "listenerStart"}, {&h.saveDownloadQueue, "saveDownloads"},
-             {&h.saveAppSizes, "saveSizes"}, {&h.stopNetStateListener, "listenerStop"},
-             {&h.uploadStatistics, "upload"}, {&h.cleanOutTimeCache, "cleanCache"},
-             {&h.flushImageMemory, "flushImages"}, {&h.attachGlobalNotifier, "attachNotifier"},
+             {&h.installCrashHandler, "crashHandler"},
+             {&h.pushMainScreen, "mainScreen"},
+             {&h.checkVersion, "checkVersion"},
+             {&h.startAppMgrCore, "appMgrCore"},
+             {&h.updateAll, "updateAll"},
+             {&h.startNetStateListener, "listenerStart"},
+             {&h.saveDownloadQueue, "saveDownloads"},
+             {&h.saveAppSizes, "saveSizes"},
+             {&h.stopNetStateListener, "listenerStop"},
+             {&h.uploadStatistics, "upload"},
+             {&h.cleanOutTimeCache, "cleanCache"},
+             {&h.flushImageMemory, "flushImages"},
+             {&h.attachGlobalNotifier, "attachNotifier"},
              {&h.detachGlobalNotifier, "detachNotifier"}}) {
       *hook = [this, name = std::string(name)] { add(name); };
     }
@@ -78,7 +85,8 @@ TEST(AppDelegate, LaunchRunsInOrderAndFirstLaunchWorkOnlyOnce) {
   std::string mac = device.macAddress();
   EXPECT_EQ(log.takeEntries(),
             (std::vector<std::string>{"crashHandler", "log:activate```" + mac,
-                                      "log:baseinformation`" + device.deviceName() + "`" + device.systemVersion() + "`568x320",
+                                      "log:baseinformation`" + device.deviceName() + "`" +
+                                          device.systemVersion() + "`568x320",
                                       "mainScreen"}));
   EXPECT_TRUE(settings.getBool(settings::kNotWifiRemind));
   EXPECT_FALSE(settings.getBool(settings::kNotImageOpen, true));
@@ -119,8 +127,9 @@ TEST(AppDelegate, ActivationWaitsForTheFullUserAgentAndHoldsTheQueue) {
 
   std::string full = QXZanboUtil::setWebViewUserAgent("WebKit/605");
   ASSERT_TRUE(sandbox.runUntil([&] { return behind.load(); }));
-  EXPECT_EQ(log.entries(), (std::vector<std::string>{"agent:" + full, "appMgrCore", "postLog1", "postLog2",
-                                                      "log:startup```", "updateAll", "listenerStart", "queuedBehind"}));
+  EXPECT_EQ(log.entries(), (std::vector<std::string>{"agent:" + full, "appMgrCore", "postLog1",
+                                                     "postLog2", "log:startup```", "updateAll",
+                                                     "listenerStart", "queuedBehind"}));
   for (auto thread : log.threads()) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
@@ -129,7 +138,8 @@ TEST(AppDelegate, ResignationRecordsTheTimeSpentActive) {
   HookLog log;
   AppDelegate app;
   app.applicationWillResignActive();  // never active: no time to record
-  EXPECT_EQ(log.takeEntries(), (std::vector<std::string>{"saveDownloads", "saveSizes", "listenerStop", "upload"}));
+  EXPECT_EQ(log.takeEntries(),
+            (std::vector<std::string>{"saveDownloads", "saveSizes", "listenerStop", "upload"}));
 
   QXZanboUtil::setWebViewUserAgent("WebKit/605");
   app.applicationDidBecomeActive();
@@ -137,8 +147,9 @@ TEST(AppDelegate, ResignationRecordsTheTimeSpentActive) {
   log.takeEntries();
   sandbox.clock().advance(42.9);
   app.applicationWillResignActive();
-  EXPECT_EQ(log.takeEntries(), (std::vector<std::string>{"saveDownloads", "saveSizes", "listenerStop",
-                                                          "log:usingtime`42``", "upload"}));
+  EXPECT_EQ(log.takeEntries(),
+            (std::vector<std::string>{"saveDownloads", "saveSizes", "listenerStop",
+                                      "log:usingtime`42``", "upload"}));
   // Back to the foreground: a new activation with its own "startup" record.
   app.applicationDidBecomeActive();
   ASSERT_TRUE(sandbox.runUntil([&] { return log.has("listenerStart"); }));
@@ -170,11 +181,13 @@ TEST(GlobalNotifier, TurnsEngineEventsIntoNoticesAndRecords) {
   QXGlobalNotifier::showPauseDownloadRecordnotifier("Other");
   QXGlobalNotifier::stopNotifier();
   QXGlobalNotifier::stopNotifier();
-  EXPECT_EQ(log.entries(), (std::vector<std::string>{"attachNotifier", "log:downsuccess`901``",
-                                                      "log:installsuccess`901``", "detachNotifier"}));
+  EXPECT_EQ(log.entries(),
+            (std::vector<std::string>{"attachNotifier", "log:downsuccess`901``",
+                                      "log:installsuccess`901``", "detachNotifier"}));
   ASSERT_TRUE(sandbox.runUntil([&] { return sandbox.notices().records().size() == 4; }));
   EXPECT_EQ(sandbox.notices().texts(linux_host::NoticeRecord::Kind::StatusBar),
-            (std::vector<std::string>{"Game 下载完成，正在安装", "Game 安装完成", "Other 添加到下载队列", "Other 已暂停下载"}));
+            (std::vector<std::string>{"Game 下载完成，正在安装", "Game 安装完成",
+                                      "Other 添加到下载队列", "Other 已暂停下载"}));
 }
 
 }  // namespace

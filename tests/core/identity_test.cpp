@@ -19,13 +19,18 @@ namespace {
 TEST(MainBundle, VersionFullNameFromShortVersionAndBuild) {
   // Each case needs a fresh process-wide dictionary: the child re-runs the program from the start.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case { Value shortVersion, build; std::optional<std::string> expected; };
+  struct Case {
+    Value shortVersion, build;
+    std::optional<std::string> expected;
+  };
   int n = 0;
-  for (const Case& c : {Case{"2.0", "2.0", "2.0"}, Case{"2.0", "2.0.7", "2.0 rv:2.0.7"}, Case{"1.2", Value(), "1.2"},
-                        Case{Value(), "1.2.345", "1.2.345"}, Case{Value(), Value(), std::nullopt}}) {
+  for (const Case& c : {Case{"2.0", "2.0", "2.0"}, Case{"2.0", "2.0.7", "2.0 rv:2.0.7"},
+                        Case{"1.2", Value(), "1.2"}, Case{Value(), "1.2.345", "1.2.345"},
+                        Case{Value(), Value(), std::nullopt}}) {
     test::TempDir dir;
-    auto bundle = test::copyBundle(dir / "bundle", Map{{"CFBundleShortVersionString", c.shortVersion},
-                                                         {"CFBundleVersion", c.build}});
+    auto bundle = test::copyBundle(
+        dir / "bundle",
+        Map{{"CFBundleShortVersionString", c.shortVersion}, {"CFBundleVersion", c.build}});
     EXPECT_EXIT(
         {
           test::SandboxOptions options;
@@ -42,19 +47,21 @@ TEST(ZanboUtil, IdentityValuesHaveTheirForms) {
   test::SandboxPlatform sandbox;
   sandbox.platform().settings->set(linux_host::kNetworkOverrideSetting, "mobile");
   std::string uuid = QXZanboUtil::getUUID();
-  EXPECT_TRUE(std::regex_match(uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+  EXPECT_TRUE(std::regex_match(
+      uuid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
   EXPECT_EQ(QXZanboUtil::getUUID(), uuid);
   EXPECT_EQ(sandbox.platform().settings->getString(settings::kUuidSelf), uuid);
   EXPECT_EQ(QXZanboUtil::getScreenSizeString(), "568x320");
-  EXPECT_EQ(QXZanboUtil::getCustomUserAgent(),
-            "KestrixClient/ios ve/1.5 si/" + uuid + " ch/" + QXZanboUtil::getChannelId() + " ss/568x320 nt/3g");
+  EXPECT_EQ(QXZanboUtil::getCustomUserAgent(), "KestrixClient/ios ve/1.5 si/" + uuid + " ch/" +
+                                                   QXZanboUtil::getChannelId() +
+                                                   " ss/568x320 nt/3g");
   EXPECT_TRUE(QXZanboUtil::isSelfApp("com.kestrix.client"));
   EXPECT_FALSE(QXZanboUtil::isSelfApp("com.kestrix"));
   auto& device = *sandbox.platform().device;
   EXPECT_EQ(QXZanboUtil::getDevicePostInfo(),
-            "imei=&imsi=&model=" + device.model() + "&osVersion=" + device.systemVersion() + "&deviceName=" +
-                device.deviceName() + "&screenResolution=568x320&mac_address=" + device.macAddress() +
-                "&udid=" + device.deviceIdentifier());
+            "imei=&imsi=&model=" + device.model() + "&osVersion=" + device.systemVersion() +
+                "&deviceName=" + device.deviceName() + "&screenResolution=568x320&mac_address=" +
+                device.macAddress() + "&udid=" + device.deviceIdentifier());
   EXPECT_EQ(QXZanboUtil::colorWithHex(0xFF8000), (Color{1.0, 128 / 255.0, 0.0, 1.0}));
 }
 
@@ -64,9 +71,11 @@ TEST(ZanboUtil, PortalUrlsCarryTheIdentityParameters) {
   std::ofstream(sandbox.root() / "Documents/html/version") << "  20240101 \r\n";
   std::string uuid = QXZanboUtil::getUUID();
   std::string channel = QXZanboUtil::getChannelId();
-  std::string identity = "platform=ios&version=1.5&uuid=" + uuid + "&ch=" + channel + "&template_version=20240101";
+  std::string identity =
+      "platform=ios&version=1.5&uuid=" + uuid + "&ch=" + channel + "&template_version=20240101";
   EXPECT_EQ(QXZanboUtil::getUrlStr("http://p/x.html"), "http://p/x.html?" + identity);
-  EXPECT_EQ(QXZanboUtil::getUrlStr("http://p/x.html?id=3", "a=b c"), "http://p/x.html?id=3&" + identity + "&a=b c");
+  EXPECT_EQ(QXZanboUtil::getUrlStr("http://p/x.html?id=3", "a=b c"),
+            "http://p/x.html?id=3&" + identity + "&a=b c");
   // Read once: a later change of the file is not seen by this process.
   std::ofstream(sandbox.root() / "Documents/html/version") << "20250101";
   EXPECT_EQ(QXZanboUtil::getLocalPageVersion(), "20240101");
@@ -82,14 +91,17 @@ TEST(ZanboUtil, LocalPagePaths) {
   std::filesystem::create_directories(QXZanboUtil::getLocalPageGuideDir());
   EXPECT_TRUE(QXZanboUtil::isLocalPageGuideDirExist());
   EXPECT_EQ(QXZanboUtil::getLocalPage("..index.html"), "file://" + html + "/index.html");
-  EXPECT_EQ(QXZanboUtil::getLocalPageWithGameID("g 1", "detail.html"), "file://" + html + "/detail.html?gid=g%201");
+  EXPECT_EQ(QXZanboUtil::getLocalPageWithGameID("g 1", "detail.html"),
+            "file://" + html + "/detail.html?gid=g%201");
   EXPECT_EQ(QXZanboUtil::getLocalPageSearch("a&b"), "file://" + html + "/srhout.html?kwds=a%26b");
 }
 
 TEST(ZanboUtil, FullUserAgentIsFixedByTheFirstWebViewThatGaveItsOwn) {
   test::SandboxPlatform sandbox;
   std::vector<std::string> defaults;
-  lifecycleHooks().setDefaultUserAgent = [&](const std::string& agent) { defaults.push_back(agent); };
+  lifecycleHooks().setDefaultUserAgent = [&](const std::string& agent) {
+    defaults.push_back(agent);
+  };
   EXPECT_FALSE(QXZanboUtil::setFullUserAgentForRequest());
   EXPECT_FALSE(QXZanboUtil::getFullUserAgent());
   std::string custom = QXZanboUtil::getCustomUserAgent();
@@ -117,7 +129,8 @@ TEST(ZanboUtil, NoticesAndAlertsReachTheScreenOnTheMainQueue) {
   EXPECT_EQ(sandbox.notices().texts(Kind::Ok), std::vector<std::string>{"ok"});
   EXPECT_EQ(sandbox.notices().texts(Kind::Error), std::vector<std::string>{"err"});
   EXPECT_EQ(sandbox.notices().texts(Kind::Alert),
-            std::vector<std::string>{localizedString("alertTitle") + ": m [" + localizedString("alertBtnOK") + "] [" +
+            std::vector<std::string>{localizedString("alertTitle") + ": m [" +
+                                     localizedString("alertBtnOK") + "] [" +
                                      localizedString("alertBtnCancel") + "]"});
   EXPECT_FALSE(localizedString("alertBtnCancel").empty());
   ASSERT_TRUE(sandbox.notices().answerAlert(false));
@@ -146,7 +159,8 @@ TEST(ZanboUtil, OpeningAnAppReportsEachOutcome) {
 
 TEST(StringTable, ParsesQuotedPairsSkippingCommentsAndBrokenLines) {
   Map table = parseStringTable(
-      "/* c */ \"a\" = \"1\";\n// line\n\"b\"=\"say \\\"hi\\\"\\n\" ;\nbroken = \"x\";\n\"c\" = \"3\";\n\"d\" = \"open");
+      "/* c */ \"a\" = \"1\";\n// line\n\"b\"=\"say \\\"hi\\\"\\n\" ;\nbroken = \"x\";\n\"c\" = "
+      "\"3\";\n\"d\" = \"open");
   EXPECT_EQ(table, (Map{{"a", "1"}, {"b", "say \"hi\"\n"}, {"c", "3"}}));
 }
 

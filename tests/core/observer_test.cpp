@@ -44,7 +44,8 @@ TEST(ObserverList, CallsInRegistrationOrderSkippingThoseWithoutTheOperation) {
   std::vector<std::string> log;
   list.notify([&](DownloadEvents& o) { o.started(log); });
   list.notify([&](DownloadEvents& o) { o.finished(log); });
-  EXPECT_EQ(log, (std::vector<std::string>{"b.started", "startOnly.started", "a.started", "b.finished", "a.finished"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"b.started", "startOnly.started", "a.started",
+                                           "b.finished", "a.finished"}));
   list.remove(start.get());
   list.remove(start.get());
   list.remove(a.get());
@@ -54,7 +55,9 @@ TEST(ObserverList, CallsInRegistrationOrderSkippingThoseWithoutTheOperation) {
 
 class Recorder : public NotificationObserver {
  public:
-  void handleNotification(const Notification& n) override { seen.push_back(n.name + ":" + n.userInfo["k"].asString()); }
+  void handleNotification(const Notification& n) override {
+    seen.push_back(n.name + ":" + n.userInfo["k"].asString());
+  }
   std::vector<std::string> seen;
 };
 

@@ -31,7 +31,8 @@ TEST(PropertyList, BinaryRoundTripKeepsKindsOrderDatesAndData) {
   EXPECT_EQ(*back, everyKind());
   std::vector<std::string> keys;
   for (const auto& [key, value] : back->map()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "big", "real", "text", "data", "date", "list", "nested"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "big", "real", "text", "data", "date",
+                                            "list", "nested"}));
 }
 
 TEST(PropertyList, ReadsXmlForm) {
@@ -43,7 +44,8 @@ TEST(PropertyList, ReadsXmlForm) {
 </dict></plist>)";
   auto value = decodePropertyList(xml);
   ASSERT_TRUE(value);
-  EXPECT_EQ(*value, (Value(Map{{"CFBundleIdentifier", "com.example"}, {"Count", -3}, {"On", true}})));
+  EXPECT_EQ(*value,
+            (Value(Map{{"CFBundleIdentifier", "com.example"}, {"Count", -3}, {"On", true}})));
 }
 
 TEST(PropertyList, RejectsWhatIsNoPropertyList) {
@@ -78,7 +80,8 @@ TEST(PropertyList, FileWriteReplacesWholeAndFailureKeepsOldContent) {
   EXPECT_FALSE(writePropertyList(file, Array{Value()}));
   EXPECT_EQ(*readPropertyList(file), Value(Array{3}));
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    ++entries;
   EXPECT_EQ(entries, 2);
 }
 

@@ -57,7 +57,12 @@ TEST(DispatchQueue, SerialQueueRunsOneAtATimeInQueueOrderWithDelaysHonoured) {
   queue.asyncAfter(20ms, record(3));
   for (int i = 0; i < 3; ++i) queue.async(record(i));
   RunLoop loop;
-  ASSERT_TRUE(loop.runUntil([&] { std::lock_guard lock(mutex); return order.size() == 4; }, 2s));
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 4;
+      },
+      2s));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(maxRunning.load(), 1);
 }

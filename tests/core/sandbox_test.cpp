@@ -1,6 +1,7 @@
+#include "core/sandbox.h"
+
 #include <gtest/gtest.h>
 
-#include "core/sandbox.h"
 #include "core/util_file.h"
 #include "support/sandbox_platform.h"
 
@@ -22,10 +23,14 @@ TEST(Sandbox, DirectoriesLieUnderTheApplicationRoot) {
 TEST(UtilFile, DataPathDropsLeadingDotsAndStaysInDocuments) {
   test::SandboxPlatform sandbox;
   auto docs = sandbox.root() / "Documents";
-  struct Case { const char* name; std::filesystem::path expected; };
-  for (const Case& c : {Case{"downloading.cfg", docs / "downloading.cfg"}, Case{".hidden", docs / "hidden"},
-                        Case{"...html", docs / "html"}, Case{"../etc", docs / "etc"}, Case{"/abs", docs / "abs"},
-                        Case{"html/version", docs / "html/version"}}) {
+  struct Case {
+    const char* name;
+    std::filesystem::path expected;
+  };
+  for (const Case& c :
+       {Case{"downloading.cfg", docs / "downloading.cfg"}, Case{".hidden", docs / "hidden"},
+        Case{"...html", docs / "html"}, Case{"../etc", docs / "etc"}, Case{"/abs", docs / "abs"},
+        Case{"html/version", docs / "html/version"}}) {
     EXPECT_EQ(QXUtilFile::dataPath(c.name), c.expected) << c.name;
   }
 }

@@ -10,12 +10,15 @@
 namespace qx {
 namespace {
 
-Map record(std::int64_t version, std::string id) { return Map{{kCurVersionKey, version}, {"gameID", std::move(id)}}; }
+Map record(std::int64_t version, std::string id) {
+  return Map{{kCurVersionKey, version}, {"gameID", std::move(id)}};
+}
 
 TEST(StoredList, RecordsOfAnotherVersionAreSkipped) {
   test::TempDir dir;
   auto file = dir / "downloading.cfg";
-  ASSERT_TRUE(writeStoredRecords(file, {record(2, "a"), record(1, "old"), record(2, "b"), Map{{"gameID", "none"}}}));
+  ASSERT_TRUE(writeStoredRecords(
+      file, {record(2, "a"), record(1, "old"), record(2, "b"), Map{{"gameID", "none"}}}));
   auto records = readStoredRecords(file, 2);
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 2u);

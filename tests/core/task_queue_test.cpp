@@ -19,7 +19,8 @@ TEST(TaskQueue, SharedInstanceIsTheNamedSerialQueue) {
   EXPECT_EQ(&QXTaskQueue::sharedInstance(), &QXTaskQueue::sharedInstance());
   EXPECT_EQ(QXTaskQueue::sharedInstance().backQueue().name(), "com.zanbo.taskQueue");
   EXPECT_EQ(QXTaskQueue("").backQueue().name(), "com.zanbo.taskQueue");
-  EXPECT_EQ(QXTaskQueue("com.zanbo.engineTaskQueue").backQueue().name(), "com.zanbo.engineTaskQueue");
+  EXPECT_EQ(QXTaskQueue("com.zanbo.engineTaskQueue").backQueue().name(),
+            "com.zanbo.engineTaskQueue");
 }
 
 // Background work runs one at a time in queue order, delayed work by due time and never early,

@@ -63,7 +63,8 @@ TEST(Ticker, StopsWhenTheLastReceiverLeavesAndDropsTheirPendingTicks) {
   EXPECT_EQ(b.ticks.size(), bTicks);
   // A new receiver starts it again, with a firing at once.
   a.observeTick();
-  ASSERT_TRUE(sandbox.runUntil([&] { return a.ticks.size() > aTicks; }, std::chrono::milliseconds(50)));
+  ASSERT_TRUE(
+      sandbox.runUntil([&] { return a.ticks.size() > aTicks; }, std::chrono::milliseconds(50)));
   a.unobserveTick();
 }
 

@@ -1,8 +1,8 @@
 #include "data/answer_server.h"
 
-#include "portal/gzip_inflate.h"
-
 #include <chrono>
+
+#include "portal/gzip_inflate.h"
 
 namespace qx::test {
 
@@ -21,7 +21,8 @@ AnswerServer::AnswerServer(const std::string& path) {
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() only ends a server that is already running.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
 }
 
 AnswerServer::~AnswerServer() {

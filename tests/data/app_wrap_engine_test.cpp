@@ -1,3 +1,5 @@
+#include "apps/app_wrap_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,11 +7,10 @@
 #include <string>
 
 #include "apps/app_mgr_core.h"
-#include "apps/app_wrap_engine.h"
 #include "apps/cate_record_dao.h"
 #include "core/task_queue.h"
-#include "data/data_fixture.h"
 #include "data/answer_server.h"
+#include "data/data_fixture.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 
@@ -34,7 +35,8 @@ class GameClassification : public DataTest {
   }
   // Every flags request has ended and its answer has been handled.
   void waitForRequests() {
-    ASSERT_TRUE(sandbox().runUntil([] { return HttpRequest::sharedQueue()->requestsCount() == 0; }));
+    ASSERT_TRUE(
+        sandbox().runUntil([] { return HttpRequest::sharedQueue()->requestsCount() == 0; }));
     drainBackground();
   }
   static QXCateRecordDao& dao() { return QXCateRecordDao::sharedCateRecordDao(); }
@@ -74,8 +76,8 @@ TEST_F(GameClassification, ANotFoundEntryKeepsTheDatabaseOutUntilItExpiresOrADow
   const Case cases[] = {
       {"com.example.five.days",
        [](QXAppWrapEngine&, ManualClock& clock, const std::string&) { clock.advance(5 * kDay); }},
-      {"com.example.download.starts",
-       [](QXAppWrapEngine& engine, ManualClock&, const std::string& id) { engine.prepareWrap(id); }},
+      {"com.example.download.starts", [](QXAppWrapEngine& engine, ManualClock&,
+                                         const std::string& id) { engine.prepareWrap(id); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -111,7 +113,8 @@ TEST_F(GameClassification, ADownloadStartingThroughTheCoreClearsTheNotFoundEntry
 
 TEST_F(GameClassification, GameIdsComeFromTheRecordsFound) {
   auto engine = QXAppWrapEngine::create();
-  for (const char* id : {"com.kestrix.games.skyraider", "com.example.notagame", "com.kestrix.games.catcafe"}) {
+  for (const char* id :
+       {"com.kestrix.games.skyraider", "com.example.notagame", "com.kestrix.games.catcafe"}) {
     engine->reloadAppCate(id);
   }
   EXPECT_EQ(engine->getIdentifiers(),
@@ -139,8 +142,8 @@ TEST_F(GameClassification, FlagsMissingFromMemoryAndCacheAreAskedInOneCompressed
   QXAppWrapEngine::create()->reloadHasTypes({"1002"});  // expired: asked again
   waitForRequests();
 
-  EXPECT_EQ(server_.bodies(),
-            (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])", R"(["1004"])", R"(["1002"])"}));
+  EXPECT_EQ(server_.bodies(), (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])",
+                                                        R"(["1004"])", R"(["1002"])"}));
   EXPECT_TRUE(server_.allCompressed());
 }
 

@@ -57,7 +57,8 @@ TEST_F(CategoryDatabase, PreparedDatabaseAnswersEveryIdentifierOfItsTextSource) 
     if (fields.size() != 5) continue;
     auto record = dao.queryCateRecord(fields[0]);
     ASSERT_TRUE(record) << fields[0];
-    EXPECT_EQ(*record, (QXAppCateRecord{fields[0], fields[1], fields[2], fields[3], std::stoi(fields[4])}));
+    EXPECT_EQ(*record,
+              (QXAppCateRecord{fields[0], fields[1], fields[2], fields[3], std::stoi(fields[4])}));
     ++checked;
   }
   EXPECT_GT(checked, 0);
@@ -73,7 +74,8 @@ TEST_F(CategoryDatabase, PreparedDatabaseKnowsEveryCategorisedGameOfTheCatalogue
   for (const auto& game : catalogue->games()) {
     if (game.categoryId == 0) continue;
     EXPECT_EQ(dao.queryCateRecord(game.bundleId),
-              (QXAppCateRecord{game.bundleId, std::to_string(game.categoryId), catalogue->categoryName(game.categoryId),
+              (QXAppCateRecord{game.bundleId, std::to_string(game.categoryId),
+                               catalogue->categoryName(game.categoryId),
                                std::to_string(game.gameId), static_cast<std::int32_t>(game.type)}));
   }
 }
@@ -91,7 +93,8 @@ TEST_F(CategoryDatabase, PreparedDatabaseIsCopiedOnceAndNeverOverRowsWrittenSinc
   EXPECT_EQ(QXCateRecordDao(second.getDatabase()).queryCateRecord(mine.identifier), mine);
   // The copy goes through a temporary file; none is left beside the database.
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(documents())) files += entry.path().filename() != "Zanbo.db";
+  for (const auto& entry : fs::directory_iterator(documents()))
+    files += entry.path().filename() != "Zanbo.db";
   EXPECT_EQ(files, 0);
 }
 
@@ -111,7 +114,8 @@ TEST_F(CategoryDatabase, InsertOrUpdateKeepsOneRowPerIdentifierEvenWithConcurren
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([&dao, &id, t] {
-      for (int i = 0; i < 25; ++i) dao.insertOrUpdateWithRecord({id, std::to_string(t), "Cat", std::to_string(i), t});
+      for (int i = 0; i < 25; ++i)
+        dao.insertOrUpdateWithRecord({id, std::to_string(t), "Cat", std::to_string(i), t});
     });
   }
   for (auto& writer : writers) writer.join();
@@ -146,7 +150,8 @@ TEST_F(CategoryDatabase, TextImportTakesOnlyLinesOfFiveFields) {
   EXPECT_EQ(QXTxtToSQLite::importText(text, dao), 2);
   EXPECT_FALSE(dao.queryCateRecord("com.example.four"));
   EXPECT_FALSE(dao.queryCateRecord("com.example.six"));
-  EXPECT_EQ(dao.queryCateRecord("com.example.five"), (QXAppCateRecord{"com.example.five", "2", "B", "200", 1}));
+  EXPECT_EQ(dao.queryCateRecord("com.example.five"),
+            (QXAppCateRecord{"com.example.five", "2", "B", "200", 1}));
   EXPECT_EQ(dao.queryCateRecord("com.example.last")->appType, 0);
 }
 

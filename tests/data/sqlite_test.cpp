@@ -14,7 +14,8 @@ class SqliteLayer : public ::testing::Test {
     ASSERT_TRUE(opened) << opened.status().message();
     db_ = *opened;
     db_->setShouldCacheStatements(true);
-    ASSERT_TRUE(db_->executeUpdate("CREATE TABLE t (id integer PRIMARY KEY, name text, n integer)"));
+    ASSERT_TRUE(
+        db_->executeUpdate("CREATE TABLE t (id integer PRIMARY KEY, name text, n integer)"));
   }
   test::TempDir dir_;
   std::shared_ptr<Database> db_;
@@ -39,12 +40,15 @@ TEST_F(SqliteLayer, BindingErrorsAreReportedNotRun) {
 
 TEST_F(SqliteLayer, ACachedStatementCanRunAgainInsideItsOwnRows) {
   const std::string insert = "INSERT INTO t (name, n) VALUES (?, ?)";
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(db_->executeUpdate(insert, {Value("row" + std::to_string(i)), Value(i)}));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(db_->executeUpdate(insert, {Value("row" + std::to_string(i)), Value(i)}));
   const std::string byN = "SELECT name FROM t WHERE n >= ? ORDER BY n";
   std::vector<std::string> seen;
   ASSERT_TRUE(db_->executeQuery(byN, {Value(1)}, [&](const Statement& outer) {
     seen.push_back(outer.stringForColumn("name"));
-    db_->executeQuery(byN, {Value(2)}, [&](const Statement& inner) { seen.push_back(inner.stringForColumn("name")); });
+    db_->executeQuery(byN, {Value(2)}, [&](const Statement& inner) {
+      seen.push_back(inner.stringForColumn("name"));
+    });
   }));
   EXPECT_EQ(seen, (std::vector<std::string>{"row1", "row2", "row2", "row2"}));
 }

@@ -1,3 +1,5 @@
+#include "apps/update_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 
 #include "apps/app_mgr_core.h"
 #include "apps/cate_record_dao.h"
-#include "apps/update_engine.h"
 #include "apps/update_ignore_manager.h"
 #include "core/dispatch_queue.h"
 #include "core/property_list.h"
@@ -52,10 +53,12 @@ class UpdateEngineTest : public DataTest {
       std::lock_guard lock(mutex);
       result = std::move(list);
     });
-    EXPECT_TRUE(sandbox().runUntil([&] {
-      std::lock_guard lock(mutex);
-      return result.has_value();
-    }, 30s));
+    EXPECT_TRUE(sandbox().runUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return result.has_value();
+        },
+        30s));
     std::lock_guard lock(mutex);
     return result.value_or(std::vector<QXDownloadRecordPtr>{});
   }
@@ -91,7 +94,8 @@ TEST_F(UpdateFromPortal, OffersUpgradesOfInstalledGamesButNotOfTheClientAndLearn
   EXPECT_EQ(record->url.get(), portal_->packageUrl(id, "1.2"));
   EXPECT_EQ(record->displayName.get(), portal_->catalogue().findBundle(id)->displayName);
   EXPECT_EQ(record->description.get(), portal_->catalogue().findBundle(id)->description);
-  EXPECT_EQ(record->contentLenth.load(), std::filesystem::file_size(*portal_->packageFile(id, "1.2")));
+  EXPECT_EQ(record->contentLenth.load(),
+            std::filesystem::file_size(*portal_->packageFile(id, "1.2")));
   EXPECT_EQ(QXUpdateEngine::updateEngine().getRecordWithIdentifier(id), record);
   EXPECT_EQ(counter->found, std::vector<std::string>{id});
   EXPECT_EQ(counter->completed, 1);
@@ -123,7 +127,8 @@ class UpdateAnswers : public UpdateEngineTest {
 };
 
 TEST_F(UpdateAnswers, FailedAnswersKeepTheOffersAndAreRetriedAtOnce) {
-  server_.setAnswer(R"({"com.example.gone": {"appUrl": "http://127.0.0.1:9/p.ipa", "versionName": "2.0",
+  server_.setAnswer(
+      R"({"com.example.gone": {"appUrl": "http://127.0.0.1:9/p.ipa", "versionName": "2.0",
                         "gameId": 77, "size": 1000, "categoryId": 3},
                         "com.example.notanobject": "x"})");
   auto offers = refresh();

@@ -203,7 +203,7 @@ TEST_F(ValidityCache, UnreadableIndexStartsEmptyAndKeepsWhatItNamed) {
 
   QXDataValidCache cache;
   EXPECT_FALSE(cache.hasCached("k"));
-  EXPECT_TRUE(fs::exists(valueFile));                    // the value is not thrown away
+  EXPECT_TRUE(fs::exists(valueFile));                              // the value is not thrown away
   EXPECT_TRUE(fs::exists(fs::path(index).concat(".unreadable")));  // nor the index that names it
   cache.setCache("new", Value(1), 100);
   EXPECT_EQ(QXDataValidCache().getCache("new"), Value(1));

@@ -33,7 +33,8 @@ TEST_F(AppMgrCoreTest, RegistersObserversWithTheEnginesOfTheirTypeBits) {
   struct Case {
     int types;
     bool download;
-  } cases[] = {{1, true}, {3, true}, {15, true}, {0, false}, {2, false}, {4, false}, {8, false}, {14, false}};
+  } cases[] = {{1, true},  {3, true},  {15, true}, {0, false},
+               {2, false}, {4, false}, {8, false}, {14, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.types);
     auto observer = std::make_shared<QXDownloadDelegate>();

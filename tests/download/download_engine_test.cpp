@@ -16,7 +16,8 @@ class DownloadEngineTest : public DownloadTest {
   }
   // Runs until the record's partial file holds at least `bytes` (the server is throttled).
   bool runUntilPartial(const QXDownloadRecordPtr& record, std::uintmax_t bytes) {
-    return runUntil([&] { return sizeOf(*record->tempPath.get()) >= bytes && record->tempLenth >= bytes; });
+    return runUntil(
+        [&] { return sizeOf(*record->tempPath.get()) >= bytes && record->tempLenth >= bytes; });
   }
 
   std::shared_ptr<EventLog> events_ = std::make_shared<EventLog>();
@@ -60,7 +61,8 @@ TEST_F(DownloadEngineTest, EachDownloadReportsItsStepsInOrder) {
   engine().addWithDownloadRecord(record);
   ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
   std::string id = *record->gameID.get();
-  EXPECT_EQ(events_->lines, (Lines{"start " + id, "header " + id, "complete " + id, "queueComplete"}));
+  EXPECT_EQ(events_->lines,
+            (Lines{"start " + id, "header " + id, "complete " + id, "queueComplete"}));
   EXPECT_GT(events_->dataEvents, 0);
   EXPECT_EQ(events_->headerLengths, (std::vector<std::uint64_t>{200 << 10}));
   EXPECT_EQ(record->tempLenth, 200u << 10);
@@ -100,7 +102,8 @@ TEST_F(DownloadEngineTest, DroppedConnectionFailsTheRecordAndAResumeCompletesIt)
   ASSERT_TRUE(runUntil([&] { return events_->count("failed") == 1; }));
   EXPECT_TRUE(record->isFailed);
   EXPECT_EQ(record->dowloadState, QXDownloadStateFailed);
-  EXPECT_EQ(storedGameIDs(), (std::vector<std::string>{*record->gameID.get()})) << "a failed record stays";
+  EXPECT_EQ(storedGameIDs(), (std::vector<std::string>{*record->gameID.get()}))
+      << "a failed record stays";
   EXPECT_EQ(sizeOf(*record->tempPath.get()), 100u << 10);
 
   engine().resumeWithDownloadRecord(record);
@@ -140,7 +143,8 @@ TEST_F(DownloadEngineTest, CancelAndPauseReportNeitherFailureNorCompletion) {
   EXPECT_EQ(cancelled->dowloadState, QXDownloadStateCancelled);
   EXPECT_EQ(paused->dowloadState, QXDownloadStatePaused);
   EXPECT_EQ(storedGameIDs(), (std::vector<std::string>{*paused->gameID.get()}));
-  EXPECT_TRUE(std::filesystem::exists(*cancelled->tempPath.get())) << "deleting files is the screens' job";
+  EXPECT_TRUE(std::filesystem::exists(*cancelled->tempPath.get()))
+      << "deleting files is the screens' job";
 }
 
 TEST_F(DownloadEngineTest, AddingAQueuedGameAgainChangesNothing) {
@@ -215,8 +219,9 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
     EXPECT_TRUE(finished);
     EXPECT_EQ(writes.count(), 1);
     EXPECT_EQ(storedGameIDs().size(), c.listed);
-    EXPECT_EQ(std::count_if(restored.begin(), restored.end(), [](auto& r) { return r->isRequesting(); }),
-              static_cast<long>(c.requests));
+    EXPECT_EQ(
+        std::count_if(restored.begin(), restored.end(), [](auto& r) { return r->isRequesting(); }),
+        static_cast<long>(c.requests));
   }
 }
 

@@ -2,9 +2,8 @@
 // What the download tests share: a sandbox platform, a loopback package server, records for its
 // files, and an observer that logs every engine event on the main queue.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -36,13 +35,20 @@ class EventLog : public QXDownloadDelegate {
     ++dataEvents;
     lastData = r;
   }
-  void fetchComplete(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("complete", r); }
-  void fetchFailed(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override { add("failed", r); }
+  void fetchComplete(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
+    add("complete", r);
+  }
+  void fetchFailed(const HttpRequestPtr&, const QXDownloadRecordPtr& r) override {
+    add("failed", r);
+  }
   void queueComplete() override { lines.push_back(prefix_ + "queueComplete"); }
 
-  bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
   size_t count(const std::string& event) const {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(event, 0) == 0; });
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.rfind(event, 0) == 0; });
   }
 
   std::vector<std::string> lines;
@@ -143,8 +149,12 @@ class PackagePortal {
     return portal_.baseUrl() + path;
   }
 
-  void setThrottle(std::uint64_t bytesPerSecond) { portal_->switches().setThrottle(bytesPerSecond); }
-  void dropNextAfter(std::uint64_t bytes) { portal_->switches().dropAfter(bytes, 1, "/files/packages/"); }
+  void setThrottle(std::uint64_t bytesPerSecond) {
+    portal_->switches().setThrottle(bytesPerSecond);
+  }
+  void dropNextAfter(std::uint64_t bytes) {
+    portal_->switches().dropAfter(bytes, 1, "/files/packages/");
+  }
   int peakTransfers() { return portal_.server().transfers().peak(); }
   // The Range header of the last request for the URL ("" when none was sent).
   std::string lastRange(const std::string& url) {
@@ -174,16 +184,22 @@ class DownloadTest : public ::testing::Test {
     games_[*record->gameID.get()] = &g;
     return record;
   }
-  std::string bytesOf(const QXDownloadRecordPtr& record) { return portal_.bytes(*games_.at(*record->gameID.get())); }
-  std::string lastRange(const QXDownloadRecordPtr& record) { return portal_.lastRange(*record->url.get()); }
+  std::string bytesOf(const QXDownloadRecordPtr& record) {
+    return portal_.bytes(*games_.at(*record->gameID.get()));
+  }
+  std::string lastRange(const QXDownloadRecordPtr& record) {
+    return portal_.lastRange(*record->url.get());
+  }
   bool finishedIntact(const QXDownloadRecordPtr& record) {
     return readAll(*record->downloadPath.get()) == bytesOf(record);
   }
   std::vector<std::string> storedGameIDs() {
     std::vector<std::string> ids;
-    auto stored = readStoredRecords(QXDownloadEngine::getDownloadingCfgPath(), QXDownloadRecord::kCurrentVersion);
+    auto stored = readStoredRecords(QXDownloadEngine::getDownloadingCfgPath(),
+                                    QXDownloadRecord::kCurrentVersion);
     if (stored)
-      for (const auto& map : *stored) ids.push_back(QXDownloadRecord::decode(map)->gameID.get().value_or("?"));
+      for (const auto& map : *stored)
+        ids.push_back(QXDownloadRecord::decode(map)->gameID.get().value_or("?"));
     return ids;
   }
   bool runUntil(const std::function<bool()>& condition) {

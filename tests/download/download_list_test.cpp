@@ -10,7 +10,8 @@
 
 namespace {
 
-QXDownloadRecordPtr record(std::optional<std::string> gameID, std::string url = "http://127.0.0.1/a.ipa") {
+QXDownloadRecordPtr record(std::optional<std::string> gameID,
+                           std::string url = "http://127.0.0.1/a.ipa") {
   auto r = std::make_shared<QXDownloadRecord>();
   r->gameID.set(std::move(gameID));
   r->url.set(std::move(url));
@@ -50,11 +51,14 @@ TEST_F(DownloadListTest, LoadAppendsUnseenRecordsPausedInFileOrderAndReturnsTheW
 
   auto loaded = list_.load();
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(gameIDs(*loaded), (std::vector<std::optional<std::string>>{"a_1", "b_1", std::nullopt, "c_1"}));
-  EXPECT_EQ(gameIDs(list_.records()), (std::vector<std::optional<std::string>>{"b_1", "a_1", "c_1"}));
+  EXPECT_EQ(gameIDs(*loaded),
+            (std::vector<std::optional<std::string>>{"a_1", "b_1", std::nullopt, "c_1"}));
+  EXPECT_EQ(gameIDs(list_.records()),
+            (std::vector<std::optional<std::string>>{"b_1", "a_1", "c_1"}));
   EXPECT_EQ(list_.find("b_1"), running) << "a record already in the list is kept";
   EXPECT_EQ(running->dowloadState, QXDownloadStateStarted);
-  for (const char* id : {"a_1", "c_1"}) EXPECT_EQ(list_.find(id)->dowloadState, QXDownloadStatePaused);
+  for (const char* id : {"a_1", "c_1"})
+    EXPECT_EQ(list_.find(id)->dowloadState, QXDownloadStatePaused);
 
   list_.load();  // loading again (each activation) adds nothing
   EXPECT_EQ(list_.size(), 3u);
@@ -79,9 +83,14 @@ TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsKeptUntilTheListChanges) {
     const char* name;
     std::function<void()> make;
   } cases[] = {
-      {"garbage", [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), "not a property list at all")); }},
-      {"truncated", [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), valid.substr(0, valid.size() / 2))); }},
-      {"not a list", [&] { ASSERT_TRUE(qx::writeStoredValue(file(), qx::Value(qx::Map{{"a", 1}}))); }},
+      {"garbage",
+       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), "not a property list at all")); }},
+      {"truncated",
+       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), valid.substr(0, valid.size() / 2))); }},
+      {"not a list",
+       [&] {
+         ASSERT_TRUE(qx::writeStoredValue(file(), qx::Value(qx::Map{{"a", 1}})));
+       }},
       {"another version", [&] { ASSERT_TRUE(qx::writeStoredRecords(file(), foreignList)); }},
   };
   for (const auto& c : cases) {

@@ -18,17 +18,21 @@ TEST_F(DownloadTest, TheGlobalNotifierAnnouncesFinishedDownloadsWhileStarted) {
   };
   auto events = std::make_shared<EventLog>();
   engine().registerDelegate(events);
-  auto statusTexts = [&] { return sandbox_.notices().texts(linux_host::NoticeRecord::Kind::StatusBar); };
+  auto statusTexts = [&] {
+    return sandbox_.notices().texts(linux_host::NoticeRecord::Kind::StatusBar);
+  };
 
   QXGlobalNotifier::startNotifier();
   auto first = package(0, 50 << 10);
   engine().addWithDownloadRecord(first);
   ASSERT_TRUE(runUntil([&] { return events->count("complete") == 1; }));
   ASSERT_TRUE(runUntil([&] { return !statusTexts().empty(); }));
-  EXPECT_EQ(statusTexts(), (std::vector<std::string>{*first->displayName.get() + " 下载完成，正在安装"}));
+  EXPECT_EQ(statusTexts(),
+            (std::vector<std::string>{*first->displayName.get() + " 下载完成，正在安装"}));
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(logged, (std::vector<std::string>{"downsuccess`" + *first->serverGameID.get() + "``"}));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"downsuccess`" + *first->serverGameID.get() + "``"}));
   }
 
   QXGlobalNotifier::stopNotifier();

@@ -28,8 +28,8 @@ TEST(DownloadRecord, DownloadFinishNeedsAKnownLengthReached) {
     std::uint64_t content, temp;
     bool finished;
   } cases[] = {
-      {0, 0, false},       {0, 500, false},     {100, 99, false},
-      {100, 100, true},    {100, 101, true},    {1ull << 40, (1ull << 40) - 1, false},
+      {0, 0, false},    {0, 500, false},  {100, 99, false},
+      {100, 100, true}, {100, 101, true}, {1ull << 40, (1ull << 40) - 1, false},
   };
   for (const auto& c : cases) {
     QXDownloadRecord record;
@@ -63,9 +63,10 @@ TEST(DownloadRecord, StoredFormHoldsTheVersionAndElevenKeysInOrder) {
   qx::Map stored = sampleRecord()->encode();
   std::vector<std::string> keys;
   for (const auto& [key, value] : stored) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"CUR_VERSION", "gameID", "serverGameID", "identifier", "url",
-                                            "displayName", "tempPath", "downloadPath", "iconUrl",
-                                            "versionString", "contentLenth", "tempLenth"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"CUR_VERSION", "gameID", "serverGameID", "identifier", "url",
+                                      "displayName", "tempPath", "downloadPath", "iconUrl",
+                                      "versionString", "contentLenth", "tempLenth"}));
   EXPECT_EQ(stored["CUR_VERSION"], qx::Value(2));
 }
 

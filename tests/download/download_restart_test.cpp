@@ -28,8 +28,9 @@ std::string control(const std::string& url) {
 TEST(DownloadRestart, AKilledDownloadComesBackPausedAndResumesByteExact) {
   SandboxPlatform sandbox;
   TempDir dir;
-  auto portal = PortalProcess::start(dir / "portal", {"--throttle", std::to_string(512 << 10), "--package-size",
-                                                     std::string(kBundle) + "=" + std::to_string(kSize)});
+  auto portal = PortalProcess::start(dir / "portal",
+                                     {"--throttle", std::to_string(512 << 10), "--package-size",
+                                      std::string(kBundle) + "=" + std::to_string(kSize)});
   ASSERT_TRUE(portal) << portal.status().message();
   std::string base = (*portal)->baseUrl();
   auto record = std::make_shared<QXDownloadRecord>();
@@ -65,11 +66,13 @@ TEST(DownloadRestart, AKilledDownloadComesBackPausedAndResumesByteExact) {
   engine().registerDelegate(events);
   control(base + "/_control/throttle?bps=0");
   engine().resumeWithGameID(gameID);
-  ASSERT_TRUE(sandbox.runUntil([&] { return events->has("complete " + gameID); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(sandbox.runUntil([&] { return events->has("complete " + gameID); },
+                               std::chrono::seconds(30)));
   auto last = parseJson(control(base + "/_control/last?path=" + kPath));
   ASSERT_TRUE(last);
   EXPECT_EQ((*last)["headers"]["Range"].asString(), "bytes=" + std::to_string(partial) + "-");
-  EXPECT_EQ(readAll(*restored->downloadPath.get()), readAll(dir / "portal/packages/IronSquad-1.5.ipa"));
+  EXPECT_EQ(readAll(*restored->downloadPath.get()),
+            readAll(dir / "portal/packages/IronSquad-1.5.ipa"));
   EXPECT_EQ(restored->tempLenth, kSize) << "counting went on from the partial file";
   EXPECT_EQ(restored->contentLenth, kSize);
 }

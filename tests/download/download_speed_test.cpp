@@ -12,12 +12,12 @@ TEST(DownloadSpeed, FirstEstimateAtOnceThenOneSampleASecond) {
     double at;
     std::uint64_t bytes, speed, lastRead;
   } steps[] = {
-      {100.5, 10 << 10, 20, 10 << 10},   // first estimate: 10 KiB in half a second
-      {100.8, 10 << 10, 20, 20 << 10},   // within the second: unchanged
-      {101.5, 40 << 10, 40, 0},          // sample: 60 KiB over 1.5 s, counter restarts
-      {101.6, 1 << 10, 40, 1 << 10},     // within the second again
-      {102.0, 1 << 10, 40, 2 << 10},     // exactly 0.5 s: no sample yet
-      {103.5, 0, 1, 0},                  // 2 KiB over 2 s
+      {100.5, 10 << 10, 20, 10 << 10},  // first estimate: 10 KiB in half a second
+      {100.8, 10 << 10, 20, 20 << 10},  // within the second: unchanged
+      {101.5, 40 << 10, 40, 0},         // sample: 60 KiB over 1.5 s, counter restarts
+      {101.6, 1 << 10, 40, 1 << 10},    // within the second again
+      {102.0, 1 << 10, 40, 2 << 10},    // exactly 0.5 s: no sample yet
+      {103.5, 0, 1, 0},                 // 2 KiB over 2 s
   };
   std::uint64_t total = 1000;
   for (const auto& step : steps) {

@@ -13,14 +13,18 @@ using Kind = linux_host::NoticeRecord::Kind;
 
 class CoreReactionsTest : public InstallTest {
  protected:
-  void SetUp() override { QXAppMgrCore::sharedInstance().registerDelegate(log_, QXEngineTypeInstall | QXEngineTypeAppBrowser); }
+  void SetUp() override {
+    QXAppMgrCore::sharedInstance().registerDelegate(log_,
+                                                    QXEngineTypeInstall | QXEngineTypeAppBrowser);
+  }
   QXInstallPkgEngine& engine() { return QXAppMgrCore::installPkgEngine(); }
   QXAppBrowserEngine& registry() { return QXAppMgrCore::appBrowserEngine(); }
 };
 
 TEST_F(CoreReactionsTest, InstallationReloadsTheRegistryAndRemovalDropsTheApplication) {
   engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.core"}), true);
-  ASSERT_TRUE(log_->waitFor([&] { return registry().isInstalled("com.example.core") && !registry().isLoading(); }));
+  ASSERT_TRUE(log_->waitFor(
+      [&] { return registry().isInstalled("com.example.core") && !registry().isLoading(); }));
   EXPECT_GE(log_->count("finish"), 1u);
 
   engine().unInstallInQueue("com.example.core");
@@ -29,7 +33,8 @@ TEST_F(CoreReactionsTest, InstallationReloadsTheRegistryAndRemovalDropsTheApplic
 
 TEST_F(CoreReactionsTest, OnlyAcceptedInstallationsAreAnnounced) {
   QXGlobalNotifier::startNotifier();
-  engine().installInQueue(recordFor("com.example.bad", "1.0", package(IpaBuilder().file("x", "y"), "bad.ipa")), true);
+  engine().installInQueue(
+      recordFor("com.example.bad", "1.0", package(IpaBuilder().file("x", "y"), "bad.ipa")), true);
   engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.good"}), true);
   auto statusBar = [&] { return sandbox_.notices().texts(Kind::StatusBar); };
   ASSERT_TRUE(sandbox_.runUntil([&] { return !statusBar().empty(); }));

@@ -46,7 +46,10 @@ TEST(AppHistoryTest, ReadsItsFileWhenCreated) {
 
 TEST(AppFileSizeTest, ReadsEntriesOfItsVersionAndWritesThemBack) {
   SandboxPlatform sandbox;
-  Map stored{{"com.a", Map{{"CUR_VERSION", 1}, {"identifier", "com.a"}, {"appSize", 4096}, {"versionString", "1.0"}}},
+  Map stored{{"com.a", Map{{"CUR_VERSION", 1},
+                           {"identifier", "com.a"},
+                           {"appSize", 4096},
+                           {"versionString", "1.0"}}},
              {"com.b", Map{{"CUR_VERSION", 2}, {"identifier", "com.b"}, {"appSize", 99}}}};
   ASSERT_TRUE(writeStoredValue(QXAppFileSizeManager::getCfgPath(), stored));
   auto& sizes = QXAppFileSizeManager::sharedAppFileSizeManager();
@@ -63,7 +66,9 @@ TEST(AppFileSizeTest, ReadsEntriesOfItsVersionAndWritesThemBack) {
 class OpenAppTest : public InstallTest {};
 
 TEST_F(OpenAppTest, OpeningRecordsHistoryOrTellsWhyNot) {
-  ASSERT_EQ(sandbox_.device().install(package(AppSpec{.identifier = "com.example.play", .schemes = {"play"}})), 0);
+  ASSERT_EQ(sandbox_.device().install(
+                package(AppSpec{.identifier = "com.example.play", .schemes = {"play"}})),
+            0);
   ASSERT_EQ(sandbox_.device().install(package(AppSpec{.identifier = "com.example.mute"})), 0);
   QXAppBrowserEngine::appBrowserEngine().registerDelegate(log_);
   QXAppBrowserEngine::appBrowserEngine().reloadAllAppsAsyn();
@@ -86,7 +91,8 @@ TEST_F(OpenAppTest, OpeningRecordsHistoryOrTellsWhyNot) {
     ASSERT_TRUE(sandbox_.runUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, c.opened);
     if (!c.notice.empty()) {
-      ASSERT_TRUE(sandbox_.runUntil([&] { return sandbox_.notices().texts(Kind::StatusBar).size() > before; }));
+      ASSERT_TRUE(sandbox_.runUntil(
+          [&] { return sandbox_.notices().texts(Kind::StatusBar).size() > before; }));
       EXPECT_EQ(sandbox_.notices().texts(Kind::StatusBar).back(), c.notice);
     }
   }

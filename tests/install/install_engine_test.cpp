@@ -45,7 +45,8 @@ TEST_F(InstallEngineTest, ListsMoveARepeatedGameIDAndAreWrittenAtOnce) {
   auto a3 = recordFor("com.a", "2.0", "/nowhere/a-2.ipa");
 
   for (const auto& r : {a, b, a2, a3}) engine().addPkgRecord(r);
-  EXPECT_EQ(gameIDs(engine().getMutalePkgList()), (std::vector<std::string>{"com.a_2.0", "com.a_1.0", "com.b_1.0"}));
+  EXPECT_EQ(gameIDs(engine().getMutalePkgList()),
+            (std::vector<std::string>{"com.a_2.0", "com.a_1.0", "com.b_1.0"}));
   EXPECT_EQ(engine().getPkgRecordWithGameID("com.a_1.0"), a2);
   EXPECT_EQ(engine().getPkgRecordWithIdentifier("com.a", "2.0"), a3);
   EXPECT_EQ(gameIDs(engine().getPkgRecordsListWithIdentifier("com.a")),
@@ -54,14 +55,17 @@ TEST_F(InstallEngineTest, ListsMoveARepeatedGameIDAndAreWrittenAtOnce) {
             (std::vector<std::string>{"com.a_2.0", "com.a_1.0", "com.b_1.0"}));
 
   for (const auto& r : {a, b, a2}) engine().addInstallingRecord(r);
-  EXPECT_EQ(gameIDs(engine().getMutaleInstallingList()), (std::vector<std::string>{"com.b_1.0", "com.a_1.0"}));
+  EXPECT_EQ(gameIDs(engine().getMutaleInstallingList()),
+            (std::vector<std::string>{"com.b_1.0", "com.a_1.0"}));
   EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getInstallingCfgPath()),
             (std::vector<std::string>{"com.b_1.0", "com.a_1.0"}));
 
   engine().removePkgRecord(a);
   engine().removeInstallingRecord(b);
-  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getPkgCfgPath()), (std::vector<std::string>{"com.a_2.0", "com.b_1.0"}));
-  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getInstallingCfgPath()), (std::vector<std::string>{"com.a_1.0"}));
+  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getPkgCfgPath()),
+            (std::vector<std::string>{"com.a_2.0", "com.b_1.0"}));
+  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getInstallingCfgPath()),
+            (std::vector<std::string>{"com.a_1.0"}));
   EXPECT_FALSE(engine().isExistPkgWithIdentifier("com.a", "1.0"));
   engine().addPkgRecord(nullptr);
   EXPECT_EQ(engine().pkgCount(), 2u);
@@ -71,8 +75,9 @@ TEST_F(InstallEngineTest, QueuedInstallationInstallsFromATemporaryCopyAndKeepsTh
   auto record = recordFor(AppSpec{.identifier = "com.example.one", .version = "1.0"});
   engine().installInQueue(record, true);
 
-  EXPECT_EQ(log_->events(), (std::vector<std::string>{"queued com.example.one_1.0", "begin com.example.one_1.0",
-                                                      "complete com.example.one_1.0"}));
+  EXPECT_EQ(log_->events(),
+            (std::vector<std::string>{"queued com.example.one_1.0", "begin com.example.one_1.0",
+                                      "complete com.example.one_1.0"}));
   EXPECT_EQ(installedVersion("com.example.one"), "1.0");
   EXPECT_EQ(engine().lastInstallResultWithGameID("com.example.one_1.0"), 0);
   EXPECT_TRUE(fs::exists(*record->downloadPath.get())) << "the package stays to be installed again";
@@ -91,17 +96,19 @@ TEST_F(InstallEngineTest, DirectInstallationReturnsTheResultAndLeavesTheQueue) {
   EXPECT_EQ(engine().install(nullptr, false), -1);
 
   EXPECT_EQ(installedVersion("com.example.direct"), "2.0");
-  EXPECT_EQ(log_->only("complete"),
-            (std::vector<std::string>{"complete com.example.direct_2.0", "complete com.example.gone_1.0"}));
+  EXPECT_EQ(log_->only("complete"), (std::vector<std::string>{"complete com.example.direct_2.0",
+                                                              "complete com.example.gone_1.0"}));
   EXPECT_EQ(engine().installingCount(), 0u);
 }
 
 // Each package claims the identifier of an installed version 1.0, which must survive.
 TEST_F(InstallEngineTest, RefusedPackagesInstallNothingAndAreStillReportedComplete) {
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.game", .version = "1.0"}), true);
+  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.game", .version = "1.0"}),
+                          true);
   ASSERT_EQ(installedVersion("com.example.game"), "1.0");
 
-  const std::string plist = infoPlistBytes(infoFor(AppSpec{.identifier = "com.example.game", .version = "2.0"}), false);
+  const std::string plist =
+      infoPlistBytes(infoFor(AppSpec{.identifier = "com.example.game", .version = "2.0"}), false);
   const std::string good = package(AppSpec{.identifier = "com.example.game", .version = "2.0"});
   std::string truncated = (packages_ / "truncated.ipa").string();
   fs::copy_file(good, truncated);
@@ -113,12 +120,14 @@ TEST_F(InstallEngineTest, RefusedPackagesInstallNothingAndAreStillReportedComple
   } cases[] = {
       {"truncated", truncated},
       {"no payload", package(IpaBuilder().file("readme.txt", "hello"), "nopayload.ipa")},
-      {"escaping entry",
-       package(IpaBuilder().file("Payload/Game.app/Info.plist", plist).file("Payload/Game.app/../../evil", "x"),
-               "escape.ipa")},
-      {"link entry",
-       package(IpaBuilder().file("Payload/Game.app/Info.plist", plist).symlink("Payload/Game.app/passwd", "/etc/passwd"),
-               "link.ipa")},
+      {"escaping entry", package(IpaBuilder()
+                                     .file("Payload/Game.app/Info.plist", plist)
+                                     .file("Payload/Game.app/../../evil", "x"),
+                                 "escape.ipa")},
+      {"link entry", package(IpaBuilder()
+                                 .file("Payload/Game.app/Info.plist", plist)
+                                 .symlink("Payload/Game.app/passwd", "/etc/passwd"),
+                             "link.ipa")},
       {"missing file", (packages_ / "absent.ipa").string()},
   };
   for (const Case& c : cases) {
@@ -153,8 +162,9 @@ TEST_F(InstallEngineTest, TwoInstallationsFromTwoThreadsRunOneAfterTheOther) {
   std::vector<std::string> steps;
   for (const auto& e : log_->events())
     if (e.starts_with("begin") || e.starts_with("complete")) steps.push_back(e);
-  EXPECT_EQ(steps, (std::vector<std::string>{"begin com.example.first_1.0", "complete com.example.first_1.0",
-                                             "begin com.example.second_1.0", "complete com.example.second_1.0"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "begin com.example.first_1.0", "complete com.example.first_1.0",
+                       "begin com.example.second_1.0", "complete com.example.second_1.0"}));
   EXPECT_EQ(installedVersion("com.example.first"), "1.0");
   EXPECT_EQ(installedVersion("com.example.second"), "1.0");
 }
@@ -167,8 +177,9 @@ TEST_F(InstallEngineTest, UninstallQueueDropsARefusedIdentifierAndMovesOn) {
   engine().unInstallInQueue("com.example.never");  // refused by the device
   engine().unInstallInQueue("com.example.removed");
 
-  EXPECT_EQ(log_->only("un"), (std::vector<std::string>{"unbegin com.example.never", "unbegin com.example.removed",
-                                                        "uncomplete com.example.removed"}));
+  EXPECT_EQ(log_->only("un"),
+            (std::vector<std::string>{"unbegin com.example.never", "unbegin com.example.removed",
+                                      "uncomplete com.example.removed"}));
   EXPECT_FALSE(engine().isInUnstallQueueWithIdentifier("com.example.never"));
   EXPECT_EQ(installedVersion("com.example.removed"), "");
   EXPECT_EQ(installedVersion("com.example.kept"), "1.0");
@@ -180,7 +191,8 @@ class RestoredQueueTest : public InstallEngineTest {
     auto restored = recordFor(AppSpec{.identifier = "com.example.restored"});
     auto stranger = QXDownloadRecord::decode(restored->encode());
     stranger->gameID.set(std::nullopt);
-    ASSERT_TRUE(writeStoredRecords(QXInstallPkgEngine::getInstallingCfgPath(), {restored->encode(), stranger->encode()}));
+    ASSERT_TRUE(writeStoredRecords(QXInstallPkgEngine::getInstallingCfgPath(),
+                                   {restored->encode(), stranger->encode()}));
     ASSERT_TRUE(writeStoredRecords(QXInstallPkgEngine::getPkgCfgPath(), {restored->encode()}));
   }
 };
@@ -193,8 +205,8 @@ TEST_F(RestoredQueueTest, RestoredQueueWaitsForTheNextQueuedInstallation) {
   EXPECT_EQ(installedVersion("com.example.restored"), "") << "loading starts nothing";
 
   engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.next"}), true);
-  EXPECT_EQ(log_->only("begin"),
-            (std::vector<std::string>{"begin com.example.restored_1.0", "begin com.example.next_1.0"}));
+  EXPECT_EQ(log_->only("begin"), (std::vector<std::string>{"begin com.example.restored_1.0",
+                                                           "begin com.example.next_1.0"}));
   EXPECT_EQ(installedVersion("com.example.restored"), "1.0");
   EXPECT_EQ(installedVersion("com.example.next"), "1.0");
 }
@@ -210,7 +222,8 @@ TEST_F(UnreadableFilesTest, UnreadableListFilesLoadAsEmptyLists) {
   EXPECT_EQ(engine().installingCount(), 0u);
   EXPECT_EQ(engine().pkgCount(), 0u);
   engine().addPkgRecord(recordFor("com.a", "1.0", "/nowhere"));
-  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getPkgCfgPath()), (std::vector<std::string>{"com.a_1.0"}));
+  EXPECT_EQ(storedGameIDs(QXInstallPkgEngine::getPkgCfgPath()),
+            (std::vector<std::string>{"com.a_1.0"}));
 }
 
 }  // namespace

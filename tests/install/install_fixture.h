@@ -33,7 +33,9 @@ class EventLog final : public QXInstallDelegate, public QXAppBrowserDelegate {
   }
   void installComplete(const QXDownloadRecordPtr& r) override { add("complete " + id(r)); }
   void unInstallBegin(const std::string& identifier) override { add("unbegin " + identifier); }
-  void unInstallComplete(const std::string& identifier) override { add("uncomplete " + identifier); }
+  void unInstallComplete(const std::string& identifier) override {
+    add("uncomplete " + identifier);
+  }
   void didReloadApp(const std::string& identifier, const Value& /*info*/) override {
     add("reload " + identifier);
     if (onReload) onReload(identifier);
@@ -55,7 +57,8 @@ class EventLog final : public QXInstallDelegate, public QXAppBrowserDelegate {
     auto all = events();
     return static_cast<size_t>(std::count(all.begin(), all.end(), event));
   }
-  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  bool waitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       lock.unlock();
@@ -115,7 +118,8 @@ class InstallTest : public ::testing::Test {
   // The device's version of the application, "" when it is not installed.
   std::string installedVersion(const std::string& identifier) {
     for (const Value& app : sandbox_.device().browse())
-      if (app["CFBundleIdentifier"].asString() == identifier) return app["CFBundleShortVersionString"].asString();
+      if (app["CFBundleIdentifier"].asString() == identifier)
+        return app["CFBundleShortVersionString"].asString();
     return "";
   }
   static size_t entries(const std::filesystem::path& dir) {

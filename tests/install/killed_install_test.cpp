@@ -62,7 +62,8 @@ TEST_F(KilledInstallTest, RestoredQueueInstallsTheInterruptedPackageWithTheNextO
 
   engine.installInQueue(next, true);
   EXPECT_EQ(log_->only("complete"),
-            (std::vector<std::string>{"complete com.example.interrupted_1.0", "complete com.example.next_1.0"}));
+            (std::vector<std::string>{"complete com.example.interrupted_1.0",
+                                      "complete com.example.next_1.0"}));
   EXPECT_EQ(installedVersion("com.example.interrupted"), "1.0");
   EXPECT_EQ(installedVersion("com.example.next"), "1.0");
   EXPECT_EQ(engine.installingCount(), 0u);

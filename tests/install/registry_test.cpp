@@ -15,21 +15,22 @@ namespace fs = std::filesystem;
 
 QXAppBrowserEngine& registry() { return QXAppBrowserEngine::appBrowserEngine(); }
 
-std::string be32(std::uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 // The header of a PNG file; the pixels do not matter to the registry.
 std::string pngHeader(std::uint32_t width, std::uint32_t height, bool cgbi = false) {
   std::string png = "\x89PNG\r\n\x1a\n";
   if (cgbi) png += be32(4) + "CgBI" + std::string("\x50\x00\x20\x06", 4) + be32(0);
-  return png + be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
+  return png + be32(13) + "IHDR" + be32(width) + be32(height) +
+         std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
 }
 
 std::string jpegHeader(std::uint16_t width, std::uint16_t height) {
-  std::string app0 = "\xFF\xE0" + std::string("\x00\x10", 2) + std::string("JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14);
-  std::string sof = "\xFF\xC0" + std::string("\x00\x11\x08", 3) + char(height >> 8) + char(height) + char(width >> 8) +
-                    char(width) + std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+  std::string app0 = "\xFF\xE0" + std::string("\x00\x10", 2) +
+                     std::string("JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00", 14);
+  std::string sof = "\xFF\xC0" + std::string("\x00\x11\x08", 3) + char(height >> 8) + char(height) +
+                    char(width >> 8) + char(width) +
+                    std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
   return "\xFF\xD8" + app0 + sof;
 }
 
@@ -56,9 +57,11 @@ TEST_F(RegistryTest, ReloadListsTheDeviceApplicationsAndReportsEach) {
   reload();
 
   const std::string self = QXMainBundle::getIdentifier().value();
-  EXPECT_EQ(registry().getAllIdentifiers(), (std::vector<std::string>{"com.example.a", "com.example.b", self}));
-  EXPECT_EQ(log_->only("reload"),
-            (std::vector<std::string>{"reload " + self, "reload com.example.a", "reload com.example.b"}));
+  EXPECT_EQ(registry().getAllIdentifiers(),
+            (std::vector<std::string>{"com.example.a", "com.example.b", self}));
+  EXPECT_EQ(
+      log_->only("reload"),
+      (std::vector<std::string>{"reload " + self, "reload com.example.a", "reload com.example.b"}));
   EXPECT_EQ(log_->events().back(), "finish");
   EXPECT_EQ(registry().getVersionStringWithIdentifier("com.example.b"), "2.5");
   EXPECT_EQ(registry().count(), 3u);
@@ -99,12 +102,31 @@ TEST(AppInfoTest, NamesVersionsAndIconFileNames) {
     std::optional<std::string> version;
     std::vector<std::string> icons;
   } cases[] = {
-      {{{"CFBundleDisplayName", "Shown"}, {"CFBundleName", "Named"}, {"CFBundleShortVersionString", "1.2"}}, "Shown", "1.2", {}},
-      {{{"CFBundleDisplayName", ""}, {"CFBundleName", "Named"}, {"CFBundleVersion", "77"}}, "Named", "77", {}},
-      {{{"CFBundleName", ""}, {"CFBundleExecutable", "exe"}, {"CFBundleIconFile", "a.png"}, {"CFBundleIconFiles", Array{"b.png"}}},
-       "exe", std::nullopt, {"a.png"}},
-      {{{"CFBundleIconFiles", Map{{"small", "s.png"}, {"large", "l.png"}}}}, std::nullopt, std::nullopt, {"s.png", "l.png"}},
-      {{{"CFBundleIconFiles", Array{}}, {"Icon files", Array{"i1.png", "i2.png"}}}, std::nullopt, std::nullopt, {"i1.png", "i2.png"}},
+      {{{"CFBundleDisplayName", "Shown"},
+        {"CFBundleName", "Named"},
+        {"CFBundleShortVersionString", "1.2"}},
+       "Shown",
+       "1.2",
+       {}},
+      {{{"CFBundleDisplayName", ""}, {"CFBundleName", "Named"}, {"CFBundleVersion", "77"}},
+       "Named",
+       "77",
+       {}},
+      {{{"CFBundleName", ""},
+        {"CFBundleExecutable", "exe"},
+        {"CFBundleIconFile", "a.png"},
+        {"CFBundleIconFiles", Array{"b.png"}}},
+       "exe",
+       std::nullopt,
+       {"a.png"}},
+      {{{"CFBundleIconFiles", Map{{"small", "s.png"}, {"large", "l.png"}}}},
+       std::nullopt,
+       std::nullopt,
+       {"s.png", "l.png"}},
+      {{{"CFBundleIconFiles", Array{}}, {"Icon files", Array{"i1.png", "i2.png"}}},
+       std::nullopt,
+       std::nullopt,
+       {"i1.png", "i2.png"}},
   };
   SandboxPlatform sandbox;
   for (const Case& c : cases) {
@@ -127,11 +149,17 @@ TEST(AppIconTest, LookUpOrderFallsBackToTheDefaultIcon) {
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> files;  // "app/..." or "home/..."
-    std::string expected;                                     // "" for the default icon
+    std::string expected;                                    // "" for the default icon
     std::uint32_t width;
   } cases[] = {
-      {"first icon file", {{"app/Icon-72.png", pngHeader(72, 72)}, {"home/iTunesArtwork", pngHeader(512, 512)}}, "app/Icon-72.png", 72},
-      {"first icon file not an image", {{"app/Icon-72.png", "text"}, {"home/iTunesArtwork", jpegHeader(512, 512)}}, "home/iTunesArtwork", 512},
+      {"first icon file",
+       {{"app/Icon-72.png", pngHeader(72, 72)}, {"home/iTunesArtwork", pngHeader(512, 512)}},
+       "app/Icon-72.png",
+       72},
+      {"first icon file not an image",
+       {{"app/Icon-72.png", "text"}, {"home/iTunesArtwork", jpegHeader(512, 512)}},
+       "home/iTunesArtwork",
+       512},
       {"upper-case fallback", {{"app/ICON.png", pngHeader(57, 57, true)}}, "app/ICON.png", 57},
       {"nothing loads", {{"app/icon.png", pngHeader(0, 0)}}, "", 57},
   };
@@ -145,12 +173,14 @@ TEST(AppIconTest, LookUpOrderFallsBackToTheDefaultIcon) {
              {"CFBundleIconFiles", Array{"Icon-72.png"}}};
     auto record = QXAppBrowserEngine::createAppRecord(info);
     ASSERT_TRUE(record && record->iconImage);
-    const fs::path expected = c.expected.empty() ? sandbox.platform().bundleDir / "default_icon.png" : root / c.expected;
+    const fs::path expected =
+        c.expected.empty() ? sandbox.platform().bundleDir / "default_icon.png" : root / c.expected;
     EXPECT_EQ(record->iconImage->path, expected);
     EXPECT_EQ(record->iconPath, expected.string());
     EXPECT_EQ(record->iconImage->width, c.width);
     EXPECT_DOUBLE_EQ(record->iconImage->cornerRadius, 0.2 * c.width);
-    EXPECT_EQ(QXAppBrowserEngine::adjustRecordIcon(*record), record->iconImage) << "found once, then kept";
+    EXPECT_EQ(QXAppBrowserEngine::adjustRecordIcon(*record), record->iconImage)
+        << "found once, then kept";
   }
 }
 
@@ -210,7 +240,11 @@ TEST_F(RegistryTest, OpensThroughTheFirstSchemeThatOpens) {
 }
 
 TEST_F(RegistryTest, RecordOfAnInstalledApplication) {
-  install({.identifier = "com.example.rec", .version = "3.1", .name = "Rec", .schemes = {"rec"}, .artwork = true});
+  install({.identifier = "com.example.rec",
+           .version = "3.1",
+           .name = "Rec",
+           .schemes = {"rec"},
+           .artwork = true});
   reload();
   auto record = QXAppBrowserEngine::createAppRecordWithIdentifier("com.example.rec");
   ASSERT_TRUE(record);

@@ -36,16 +36,19 @@ TEST(RoadTest, PortalDownloadEndsAsAnInstalledOpenableGame) {
   record->url.set(*portal->packageUrl(game.bundleId));
 
   auto log = std::make_shared<EventLog>();
-  QXAppMgrCore::sharedInstance().registerDelegate(log, QXEngineTypeInstall | QXEngineTypeAppBrowser);
+  QXAppMgrCore::sharedInstance().registerDelegate(log,
+                                                  QXEngineTypeInstall | QXEngineTypeAppBrowser);
   QXGlobalNotifier::startNotifier();
   QXAppMgrCore::downloadEngine().addWithDownloadRecord(record);
 
   auto& registry = QXAppMgrCore::appBrowserEngine();
-  ASSERT_TRUE(sandbox.runUntil([&] { return registry.isInstalled(game.bundleId) && !registry.isLoading(); },
-                               std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      sandbox.runUntil([&] { return registry.isInstalled(game.bundleId) && !registry.isLoading(); },
+                       std::chrono::seconds(60)));
   EXPECT_GE(log->count("reload " + game.bundleId), 1u);
   auto& installer = QXAppMgrCore::installPkgEngine();
-  EXPECT_EQ(installer.getPkgRecordWithGameID(record->gameID.get()), record) << "kept in the package list";
+  EXPECT_EQ(installer.getPkgRecordWithGameID(record->gameID.get()), record)
+      << "kept in the package list";
   EXPECT_EQ(installer.installingCount(), 0u);
   EXPECT_EQ(installer.lastInstallResultWithGameID(record->gameID.get()), 0);
 
@@ -62,7 +65,8 @@ TEST(RoadTest, PortalDownloadEndsAsAnInstalledOpenableGame) {
   EXPECT_EQ(opened, true);
   ASSERT_EQ(sandbox.device().launches().size(), 1u);
   EXPECT_EQ(sandbox.device().launches()[0].bundleIdentifier, game.bundleId);
-  EXPECT_EQ(QXAppHistoryManager::sharedInstance().getList(), std::vector<std::string>{game.bundleId});
+  EXPECT_EQ(QXAppHistoryManager::sharedInstance().getList(),
+            std::vector<std::string>{game.bundleId});
 
   const std::string installed = game.displayName + " 安装完成";
   EXPECT_TRUE(sandbox.runUntil([&] {

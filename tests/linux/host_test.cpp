@@ -24,19 +24,25 @@ struct Interface {
 };
 
 TEST(Reachability, InterfacesDecideTheNetworkType) {
-  struct Case { std::vector<Interface> interfaces; NetworkStatus expected; };
-  Interface lo{"lo", "772", "unknown", ""}, eth{"eth0", "1", "up", ""}, ethDown{"eth0", "1", "down", ""};
+  struct Case {
+    std::vector<Interface> interfaces;
+    NetworkStatus expected;
+  };
+  Interface lo{"lo", "772", "unknown", ""}, eth{"eth0", "1", "up", ""},
+      ethDown{"eth0", "1", "down", ""};
   Interface wwan{"wwan0", "1", "up", ""}, modem{"usb0", "1", "up", "DEVTYPE=wwan\n"};
-  for (const Case& c : {Case{{lo}, NetworkStatus::NotReachable}, Case{{lo, ethDown}, NetworkStatus::NotReachable},
-                        Case{{lo, eth}, NetworkStatus::ViaWiFi}, Case{{wwan}, NetworkStatus::ViaMobile},
-                        Case{{modem}, NetworkStatus::ViaMobile}, Case{{wwan, eth}, NetworkStatus::ViaWiFi}}) {
+  for (const Case& c :
+       {Case{{lo}, NetworkStatus::NotReachable}, Case{{lo, ethDown}, NetworkStatus::NotReachable},
+        Case{{lo, eth}, NetworkStatus::ViaWiFi}, Case{{wwan}, NetworkStatus::ViaMobile},
+        Case{{modem}, NetworkStatus::ViaMobile}, Case{{wwan, eth}, NetworkStatus::ViaWiFi}}) {
     test::TempDir dir;
     for (const auto& i : c.interfaces) {
       writeText(dir / i.name / "type", i.type + "\n");
       writeText(dir / i.name / "operstate", i.operstate + "\n");
       writeText(dir / i.name / "uevent", i.uevent);
     }
-    EXPECT_EQ(interfaceStatus(dir.path()), c.expected) << c.interfaces.size() << " " << c.interfaces[0].name;
+    EXPECT_EQ(interfaceStatus(dir.path()), c.expected)
+        << c.interfaces.size() << " " << c.interfaces[0].name;
   }
 }
 
@@ -62,7 +68,8 @@ TEST(Device, IdentifiersHaveTheirFormsAndStayStable) {
   EXPECT_TRUE(std::regex_match(device.deviceIdentifier(), std::regex("[0-9a-f]{40}")));
   EXPECT_EQ(device.deviceIdentifier(), LinuxDevice({1, 1}).deviceIdentifier());
   std::string mac = device.macAddress();
-  EXPECT_TRUE(mac.empty() || std::regex_match(mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << mac;
+  EXPECT_TRUE(mac.empty() || std::regex_match(mac, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}")))
+      << mac;
   EXPECT_FALSE(device.systemVersion().empty());
 }
 
@@ -77,7 +84,8 @@ TEST(HeadlessNotices, RecordsNoticesAndAnswersAlertsInOrder) {
   notices.statusBar("one", 3);
   notices.floatingError("bad");
   std::vector<std::string> taps;
-  notices.alert({"t1", "m1", "OK", "Cancel", [&] { taps.push_back("left1"); }, [&] { taps.push_back("right1"); }});
+  notices.alert({"t1", "m1", "OK", "Cancel", [&] { taps.push_back("left1"); },
+                 [&] { taps.push_back("right1"); }});
   notices.alert({"t2", "m2", "OK", "Cancel", [&] { taps.push_back("left2"); }, nullptr});
   EXPECT_EQ(notices.texts(NoticeRecord::Kind::StatusBar), std::vector<std::string>{"one"});
   EXPECT_EQ(notices.texts(NoticeRecord::Kind::Error), std::vector<std::string>{"bad"});

@@ -1,10 +1,9 @@
-#include "hosts/linux/plist_settings_store.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/property_list.h"
+#include "hosts/linux/plist_settings_store.h"
 #include "support/kill_during_writes.h"
 #include "support/temp_dir.h"
 
@@ -77,7 +76,8 @@ TEST(SettingsStore, ConcurrentWritersInTwoProcessesKeepEveryKey) {
   }
   PlistSettingsStore store(file);
   for (const char* prefix : {"a", "b"})
-    for (int i = 0; i < kKeys; ++i) EXPECT_EQ(store.get(prefix + std::to_string(i)), Value(i)) << prefix << i;
+    for (int i = 0; i < kKeys; ++i)
+      EXPECT_EQ(store.get(prefix + std::to_string(i)), Value(i)) << prefix << i;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>

@@ -11,7 +11,9 @@
 namespace qx {
 namespace {
 
-void setNetwork(const char* name) { platform().settings->set(linux_host::kNetworkOverrideSetting, name); }
+void setNetwork(const char* name) {
+  platform().settings->set(linux_host::kNetworkOverrideSetting, name);
+}
 
 TEST(NetStateListener, OneRecordPerChangeWithTheSecondsOfThePeriod) {
   test::PortalSandbox env;
@@ -21,13 +23,17 @@ TEST(NetStateListener, OneRecordPerChangeWithTheSecondsOfThePeriod) {
 
   env.sandbox().clock().advance(42);
   setNetwork("mobile");
-  ASSERT_TRUE(env.runUntil([] { return QXNetStateListener::sharedListener()->curNetState() == NetworkStatus::ViaMobile; }));
-  env.sandbox().runUntil([] { return false; }, std::chrono::milliseconds(300));  // more ticks, no change
+  ASSERT_TRUE(env.runUntil([] {
+    return QXNetStateListener::sharedListener()->curNetState() == NetworkStatus::ViaMobile;
+  }));
+  env.sandbox().runUntil([] { return false; },
+                         std::chrono::milliseconds(300));  // more ticks, no change
 
   env.sandbox().clock().advance(5);
   QXNetStateListener::stop();
   QXLogCollect::stop();
-  const std::map<std::string, std::int64_t> expected{{"network`3g`Unknown`42", 1}, {"network`3g`Unknown`5", 1}};
+  const std::map<std::string, std::int64_t> expected{{"network`3g`Unknown`42", 1},
+                                                     {"network`3g`Unknown`5", 1}};
   env.runUntil([&] { return env.portal().inbox().statisticCounts() == expected; });
   EXPECT_EQ(env.portal().inbox().statisticCounts(), expected);
 }

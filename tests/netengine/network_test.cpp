@@ -16,7 +16,9 @@ namespace {
 class Recorder final : public QXRequestResponder {
  public:
   void handleRequest(const QXRequestPtr& request) override {
-    heard.push_back(request->sendProgressed() || request->recvProgressed() ? -1 : static_cast<int>(request->state()));
+    heard.push_back(request->sendProgressed() || request->recvProgressed()
+                        ? -1
+                        : static_cast<int>(request->state()));
     last = request;
   }
   bool ended() const { return last && last->isFinal(); }
@@ -27,10 +29,11 @@ class Recorder final : public QXRequestResponder {
 class NetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    http_.server().Get("/status/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
-      response.status = std::stoi(request.matches[1]);
-      response.set_content("answer", "text/plain");
-    });
+    http_.server().Get("/status/(\\d+)",
+                       [](const httplib::Request& request, httplib::Response& response) {
+                         response.status = std::stoi(request.matches[1]);
+                         response.set_content("answer", "text/plain");
+                       });
     http_.server().Get("/moved", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("/status/200");
     });
@@ -77,7 +80,7 @@ TEST_F(NetworkTest, StatusesOtherThan200EndFailedAndOnlyClientErrorsBlock) {
     bool blocks;
   };
   const Case cases[] = {
-      {"/status/404", 0, true}, {"/status/403", 0, true}, {"/status/500", 0, false},
+      {"/status/404", 0, true},  {"/status/403", 0, true}, {"/status/500", 0, false},
       {"/status/204", 0, false}, {"/moved", -1, false},  // the redirect is not followed
   };
   for (const auto& c : cases) {
@@ -145,9 +148,15 @@ TEST_F(NetworkTest, PostFormsCarryTheirFieldsAndFiles) {
   const std::string target = url("/echo");
   const Case cases[] = {
       {"text", [&](QXRequestResponder& r) { return r.POST(target, "plain body"); }, {"plain body"}},
-      {"params", [&](QXRequestResponder& r) { return r.POSTParams(target, {"a", "1", "b", "two", std::nullopt, "x"}); },
+      {"params",
+       [&](QXRequestResponder& r) {
+         return r.POSTParams(target, {"a", "1", "b", "two", std::nullopt, "x"});
+       },
        {"a=1", "b=two"}},
-      {"files", [&](QXRequestResponder& r) { return r.POSTFilesParams(target, {{"report.txt", "file text"}}, {"k", "v"}); },
+      {"files",
+       [&](QXRequestResponder& r) {
+         return r.POSTFilesParams(target, {{"report.txt", "file text"}}, {"k", "v"});
+       },
        {"report.txt=file text", "|k=v"}},
   };
   for (const auto& c : cases) {
@@ -156,7 +165,8 @@ TEST_F(NetworkTest, PostFormsCarryTheirFieldsAndFiles) {
     ASSERT_TRUE(c.post(*responder));
     ASSERT_TRUE(waitFor(responder));
     ASSERT_EQ(responder->last->state(), QXRequest::STATE_SUCCEED);
-    for (const auto& piece : c.expected) EXPECT_NE(responder->last->responseString().find(piece), std::string::npos) << piece;
+    for (const auto& piece : c.expected)
+      EXPECT_NE(responder->last->responseString().find(piece), std::string::npos) << piece;
   }
   EXPECT_TRUE(std::filesystem::exists(QXUtilFile::dataPath("report.txt")));
 
@@ -164,7 +174,8 @@ TEST_F(NetworkTest, PostFormsCarryTheirFieldsAndFiles) {
   auto escaping = std::make_shared<Recorder>();
   ASSERT_TRUE(escaping->POSTFiles(target, {{"../escaped.txt", "bad"}, {"sub/inner.txt", "bad"}}));
   ASSERT_TRUE(waitFor(escaping));
-  EXPECT_FALSE(std::filesystem::exists(QXUtilFile::dataPath("report.txt").parent_path().parent_path() / "escaped.txt"));
+  EXPECT_FALSE(std::filesystem::exists(
+      QXUtilFile::dataPath("report.txt").parent_path().parent_path() / "escaped.txt"));
   EXPECT_FALSE(std::filesystem::exists(QXUtilFile::dataPath("sub")));
   EXPECT_GT(QXNetwork::defaultQueue().bytesUpload(), 0u);
 }

@@ -19,7 +19,8 @@
 namespace qx {
 namespace {
 
-constexpr const char* kDeviceInfo = "imei=&imsi=&model=Linux&osVersion=6.1&deviceName=PC&screenResolution=320x480";
+constexpr const char* kDeviceInfo =
+    "imei=&imsi=&model=Linux&osVersion=6.1&deviceName=PC&screenResolution=320x480";
 
 // Runs the crash in a forked child with the handlers installed; returns the terminating signal.
 int crashInChild(const std::filesystem::path& report, const std::function<void()>& crash) {
@@ -46,7 +47,8 @@ void throwFromThread(const char* reason) {
 }
 
 void segfault() {
-  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault happen.
+  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault
+  // happen.
   volatile std::uintptr_t address = 0x10;
   *reinterpret_cast<volatile int*>(address) = 1;
 }
@@ -61,12 +63,15 @@ struct CrashCase {
 
 TEST(CrashCapture, CrashedChildLeavesOneCompleteReport) {
   const CrashCase cases[] = {
-      {"uncaught exception", [] { throwFromThread("disk on fire"); }, SIGABRT, "std::runtime_error", "disk on fire"},
+      {"uncaught exception", [] { throwFromThread("disk on fire"); }, SIGABRT, "std::runtime_error",
+       "disk on fire"},
       {"empty reason", [] { throwFromThread(""); }, SIGABRT, "std::runtime_error", ""},
       {"thrown non-exception", [] { std::thread([] { throw 42; }).join(); }, SIGABRT, "int", ""},
-      {"segmentation fault", segfault, SIGSEGV, "SIGSEGV", "Segmentation fault at 0x0000000000000010"},
+      {"segmentation fault", segfault, SIGSEGV, "SIGSEGV",
+       "Segmentation fault at 0x0000000000000010"},
       {"abort", [] { std::abort(); }, SIGABRT, "SIGABRT", "Aborted at "},
-      {"floating-point error", [] { std::raise(SIGFPE); }, SIGFPE, "SIGFPE", "Floating-point exception at "},
+      {"floating-point error", [] { std::raise(SIGFPE); }, SIGFPE, "SIGFPE",
+       "Floating-point exception at "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -75,8 +80,9 @@ TEST(CrashCapture, CrashedChildLeavesOneCompleteReport) {
     EXPECT_EQ(crashInChild(report, c.crash), c.signal);
 
     const std::string text = readFile(report);
-    const std::string head = std::string("\n**************CrashInfo Begin**************\nDeviceInfo:\n") + kDeviceInfo +
-                             "\nExceptionName:\n" + c.name + "\nReason:\n" + c.reasonPrefix;
+    const std::string head =
+        std::string("\n**************CrashInfo Begin**************\nDeviceInfo:\n") + kDeviceInfo +
+        "\nExceptionName:\n" + c.name + "\nReason:\n" + c.reasonPrefix;
     EXPECT_EQ(text.substr(0, head.size()), head);
     const auto stack = text.find("\nCllStack:\n");
     ASSERT_NE(stack, std::string::npos);

@@ -25,16 +25,20 @@ class Lifecycle : public ::testing::Test {
     app_.applicationDidBecomeActive();
     auto done = std::make_shared<std::atomic<bool>>(false);
     QXTaskQueue::sharedInstance().background([done] { *done = true; });
-    ASSERT_TRUE(env_.runUntil(
-        [&] { return *done && QXPostLog::pendingReports() == 0 && !QXUpdateDataManager::isBusy(); }));
+    ASSERT_TRUE(env_.runUntil([&] {
+      return *done && QXPostLog::pendingReports() == 0 && !QXUpdateDataManager::isBusy();
+    }));
   }
   void resign() {
     app_.applicationWillResignActive();
     auto done = std::make_shared<std::atomic<bool>>(false);
     QXTaskQueue::sharedInstance().background([done] { *done = true; });
-    ASSERT_TRUE(env_.runUntil([&] { return *done && QXLogCollect::sharedInstance().pendingUploads() == 0; }));
+    ASSERT_TRUE(env_.runUntil(
+        [&] { return *done && QXLogCollect::sharedInstance().pendingUploads() == 0; }));
   }
-  std::int64_t count(const std::string& record) { return env_.portal().inbox().statisticCounts()[record]; }
+  std::int64_t count(const std::string& record) {
+    return env_.portal().inbox().statisticCounts()[record];
+  }
 
   test::PortalSandbox env_;
   AppDelegate app_;
@@ -47,8 +51,8 @@ TEST_F(Lifecycle, FirstLaunchReportsOnceAndEveryActivationCounts) {
   resign();
 
   EXPECT_EQ(env_.portal().inbox().count("/init.html"), 1u);
-  const std::string activateRecord = "activate`" + QXZanboUtil::getIMEI() + "`" + QXZanboUtil::getIMSI() + "`" +
-                                     QXZanboUtil::getMacAddress();
+  const std::string activateRecord = "activate`" + QXZanboUtil::getIMEI() + "`" +
+                                     QXZanboUtil::getIMSI() + "`" + QXZanboUtil::getMacAddress();
   EXPECT_EQ(count(activateRecord), 1);
   EXPECT_EQ(count("startup```"), 1);
   EXPECT_EQ(count("usingtime`12``"), 1);

@@ -18,7 +18,9 @@ class PortalSandbox {
   SandboxPlatform& sandbox() { return sandbox_; }
   bool runUntil(const std::function<bool()>& condition) { return sandbox_.runUntil(condition); }
   // Points the client at a port where nothing listens, or back at the portal.
-  void breakTransport(bool broken) { platform().portal.base = broken ? "http://127.0.0.1:9" : portal_.baseUrl(); }
+  void breakTransport(bool broken) {
+    platform().portal.base = broken ? "http://127.0.0.1:9" : portal_.baseUrl();
+  }
 
  private:
   PortalFixture portal_;

@@ -12,8 +12,8 @@
 #include "stats/crash_capture.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
-#include "stats/post_log.h"
 #include "stats/portal_sandbox.h"
+#include "stats/post_log.h"
 #include "support/temp_dir.h"
 
 namespace qx {
@@ -41,7 +41,8 @@ TEST(Statistics, UploadDecodesIntoRecordCounts) {
   ASSERT_TRUE(env.runUntil([&] { return env.portal().inbox().statistics().size() == 1; }));
   const auto upload = env.portal().inbox().statistics().front();
   EXPECT_EQ(upload.error, "");
-  EXPECT_EQ(env.portal().inbox().statisticCounts(), (Counts{{"downsuccess`g=1`x``", 1}, {"startup```", 2}}));
+  EXPECT_EQ(env.portal().inbox().statisticCounts(),
+            (Counts{{"downsuccess`g=1`x``", 1}, {"startup```", 2}}));
   EXPECT_TRUE(QXLogCollect::sharedInstance().logs().empty());
 
   QXLogCollect::stop();  // nothing recorded since: no second upload
@@ -91,7 +92,8 @@ TEST_P(ActivationReport, SentUntilAnsweredWhateverTheStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ActivationReport,
-                         ::testing::Values(ActivationCase{"answered", 0, true}, ActivationCase{"answered500", 500, true},
+                         ::testing::Values(ActivationCase{"answered", 0, true},
+                                           ActivationCase{"answered500", 500, true},
                                            ActivationCase{"transportFailure", -1, false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -153,8 +155,10 @@ TEST_P(CrashReport, LeftByACrashedProcessIsUploadedOnceAnsweredAndDeleted) {
   QXPostLog::postLog(QXPostLog::kCrashReport);  // nothing left to send
   EXPECT_EQ(QXPostLog::pendingReports(), 0);
   QXLogCollect::stop();  // one "breakdown" per attempt
-  ASSERT_TRUE(env.runUntil([&] { return QXLogCollect::sharedInstance().pendingUploads() == 0 &&
-                                        QXLogCollect::sharedInstance().logs().empty(); }));
+  ASSERT_TRUE(env.runUntil([&] {
+    return QXLogCollect::sharedInstance().pendingUploads() == 0 &&
+           QXLogCollect::sharedInstance().logs().empty();
+  }));
   EXPECT_EQ(env.portal().inbox().statisticCounts()["breakdown```"], 2);
 }
 
@@ -163,13 +167,15 @@ void throwUncaught() {
 }
 
 void segfault() {
-  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault happen.
+  // An unmapped address that is not null, so the undefined-behaviour sanitizer lets the fault
+  // happen.
   volatile std::uintptr_t address = 0x10;
   *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashReport,
-                         ::testing::Values(CrashCase{"uncaughtException", throwUncaught, "std::logic_error"},
+                         ::testing::Values(CrashCase{"uncaughtException", throwUncaught,
+                                                     "std::logic_error"},
                                            CrashCase{"segmentationFault", segfault, "SIGSEGV"}),
                          [](const auto& info) { return std::string(info.param.label); });
 

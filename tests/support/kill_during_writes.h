@@ -9,6 +9,7 @@ namespace qx::test {
 // write(n) is called in the child for n = 1, 2, ... until it is killed; progress() is polled in
 // the parent and returns how many writes are visible. Returns false when the child never got
 // that far (or could not be started).
-bool killDuringWrites(const std::function<void(int)>& write, const std::function<int()>& progress, int writesBeforeKill);
+bool killDuringWrites(const std::function<void(int)>& write, const std::function<int()>& progress,
+                      int writesBeforeKill);
 
 }  // namespace qx::test

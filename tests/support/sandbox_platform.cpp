@@ -6,7 +6,8 @@
 namespace qx::test {
 
 SandboxPlatform::SandboxPlatform(SandboxOptions options)
-    : notices_(std::make_shared<linux_host::HeadlessNotices>(options.echoNotices ? stderr : nullptr)) {
+    : notices_(
+          std::make_shared<linux_host::HeadlessNotices>(options.echoNotices ? stderr : nullptr)) {
   linux_host::HostOptions host;
   host.home = root();
   host.bundle = options.bundle.empty() ? linux_host::builtBundleDir() : options.bundle;
@@ -18,7 +19,8 @@ SandboxPlatform::SandboxPlatform(SandboxOptions options)
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
 }
 
-bool SandboxPlatform::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool SandboxPlatform::runUntil(const std::function<bool()>& condition,
+                               std::chrono::milliseconds timeout) {
   return loop_->runUntil(condition, timeout);
 }
 

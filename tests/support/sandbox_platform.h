@@ -40,7 +40,9 @@ class SandboxPlatform {
   linux_host::HeadlessNotices& notices() { return *notices_; }
   Platform& platform() { return qx::platform(); }
   // The installer and launcher, a virtual device under root()/Device.
-  linux_host::VirtualDevice& device() { return static_cast<linux_host::VirtualDevice&>(*platform().installer); }
+  linux_host::VirtualDevice& device() {
+    return static_cast<linux_host::VirtualDevice&>(*platform().installer);
+  }
   // Runs the main queue until the condition holds or the time-out passes.
   bool runUntil(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -31,7 +31,8 @@ TEST(CheckVersion, AcceptedOfferQueuesTheNewClient) {
   EXPECT_EQ(record->contentLenth.load(), 320000u);
 
   ASSERT_TRUE(env.sandbox().notices().answerAlert(false));  // the left button accepts
-  ASSERT_TRUE(env.runUntil([&] { return hasText(env, Kind::StatusBar, "Kestrix 添加到下载队列"); }));
+  ASSERT_TRUE(
+      env.runUntil([&] { return hasText(env, Kind::StatusBar, "Kestrix 添加到下载队列"); }));
   // The package is small and may already have left the queue finished: the portal saw it asked.
   const std::string packagePath = record->url.get()->substr(env.portal().baseUrl().size());
   EXPECT_TRUE(env.runUntil([&] { return env.portal().inbox().count(packagePath) > 0; }));
@@ -43,14 +44,18 @@ TEST(CheckVersion, AcceptingPrefersTheUpdateEnginesRecord) {
   known->gameID.set("com.kestrix.client_1.6-known");
   known->url.set("http://127.0.0.1:9/known.ipa");
   QXCheckVersion::sharedCheckVersion().setUpgradeRecordLookup(
-      [known](const std::string& identifier) { return identifier == "com.kestrix.client" ? known : nullptr; });
+      [known](const std::string& identifier) {
+        return identifier == "com.kestrix.client" ? known : nullptr;
+      });
   QXCheckVersion::sharedCheckVersion().checkVersion();
   ASSERT_TRUE(env.runUntil([&] { return env.sandbox().notices().pendingAlerts() == 1; }));
   ASSERT_TRUE(env.sandbox().notices().answerAlert(false));
   ASSERT_TRUE(env.runUntil([] {
-    return QXAppMgrCore::downloadEngine().isInDownloadQueueWithGameID("com.kestrix.client_1.6-known");
+    return QXAppMgrCore::downloadEngine().isInDownloadQueueWithGameID(
+        "com.kestrix.client_1.6-known");
   }));
-  EXPECT_FALSE(QXAppMgrCore::downloadEngine().isInDownloadQueueWithGameID("com.kestrix.client_1.6"));
+  EXPECT_FALSE(
+      QXAppMgrCore::downloadEngine().isInDownloadQueueWithGameID("com.kestrix.client_1.6"));
 }
 
 TEST(CheckVersion, EmptyAnswerIsNoOfferAndTheIndicatorSaysSo) {

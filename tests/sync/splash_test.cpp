@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 const std::string kDownloadedImage = std::string("\x89PNG\r\n\x1a\n", 8) + "downloaded";
 const std::string kOldImage = std::string("\x89PNG\r\n\x1a\n", 8) + "old";
 
-std::string defaultImage() { return readFile(QXSplash::splashPathInMainBundle()).value_or("missing"); }
+std::string defaultImage() {
+  return readFile(QXSplash::splashPathInMainBundle()).value_or("missing");
+}
 
 TEST(Splash, CheckSplashFollowsThePeriod) {
   struct Case {
@@ -33,7 +35,8 @@ TEST(Splash, CheckSplashFollowsThePeriod) {
   const Case cases[] = {
       {"no period stored", std::nullopt, true, true, false},
       {"inside the period", std::pair{-60.0, 60.0}, true, true, true},
-      {"inside, image not downloaded, splash kept", std::pair{-60.0, 60.0}, false, true, false, true},
+      {"inside, image not downloaded, splash kept", std::pair{-60.0, 60.0}, false, true, false,
+       true},
       {"inside, nothing there yet", std::pair{-60.0, 60.0}, false, false, false},
       {"period ended", std::pair{-120.0, -60.0}, true, true, false},
       {"period not begun", std::pair{60.0, 120.0}, true, true, false},
@@ -57,7 +60,9 @@ TEST(Splash, CheckSplashFollowsThePeriod) {
     }
 
     QXSplash::checkSplash();
-    const std::string expected = c.expectDownloaded ? kDownloadedImage : c.expectOld ? kOldImage : defaultImage();
+    const std::string expected = c.expectDownloaded ? kDownloadedImage
+                                 : c.expectOld      ? kOldImage
+                                                    : defaultImage();
     EXPECT_EQ(readFile(QXSplash::splashPath()), expected);
   }
 }

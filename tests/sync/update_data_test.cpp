@@ -1,8 +1,6 @@
 // Server data synchronisation against the embedded portal: package information, templates and
 // the splash image.
 
-#include "sync/update_data_manager.h"
-
 #include <gtest/gtest.h>
 
 #include "apps/cate_record_dao.h"
@@ -12,6 +10,7 @@
 #include "stats/portal_sandbox.h"
 #include "support/sandbox_platform.h"
 #include "sync/splash.h"
+#include "sync/update_data_manager.h"
 #include "sync/zip_fixture.h"
 
 namespace qx {
@@ -49,7 +48,8 @@ TEST(PackageInfo, LandsInTheCategoryDatabase) {
   const auto asked = env.portal().inbox().last("/getpkginfo.html");
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->param("lut"), QXUpdateDataManager::kDefaultLut);
-  EXPECT_EQ(platform().settings->getString("UpdateCateDate"), std::to_string(env.portal().catalogue().updateDate()));
+  EXPECT_EQ(platform().settings->getString("UpdateCateDate"),
+            std::to_string(env.portal().catalogue().updateDate()));
   size_t found = 0;
   for (const auto& game : env.portal().catalogue().games()) {
     const auto record = QXCateRecordDao::sharedCateRecordDao().queryCateRecord(game.bundleId);
@@ -75,7 +75,8 @@ TEST_P(PackageInfoRule, AskedAgainOnlyAfter24Hours) {
   test::PortalSandbox env;
   std::string stored;
   if (c.storedHoursAgo) {
-    stored = std::to_string(static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() - *c.storedHoursAgo * 3600));
+    stored = std::to_string(
+        static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() - *c.storedHoursAgo * 3600));
     platform().settings->set("UpdateCateDate", stored);
   }
   QXUpdateDataManager::updateCate();
@@ -89,7 +90,8 @@ TEST_P(PackageInfoRule, AskedAgainOnlyAfter24Hours) {
 INSTANTIATE_TEST_SUITE_P(StoredDates, PackageInfoRule,
                          ::testing::Values(LutCase{"nothingStored", std::nullopt, true},
                                            LutCase{"almost24HoursAgo", 23 + 59 / 60.0, false},
-                                           LutCase{"24HoursAgo", 24, true}, LutCase{"anHourAhead", -1, false},
+                                           LutCase{"24HoursAgo", 24, true},
+                                           LutCase{"anHourAhead", -1, false},
                                            LutCase{"25HoursAhead", -25, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 

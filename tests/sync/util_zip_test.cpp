@@ -28,7 +28,9 @@ TEST(UtilZip, UnpacksNestedEntriesOverwritingOldFiles) {
   fs::create_directories(pages / "js");
   std::ofstream(pages / "js" / "app.js") << "old";
   std::ofstream(pages / "keep.txt") << "kept";
-  ASSERT_TRUE(test::writeZip(dir / "t.zip", {{"version", "7\n"}, {"js/", ""}, {"js/app.js", "new"}, {"img/a/b.png", "png"}}));
+  ASSERT_TRUE(test::writeZip(
+      dir / "t.zip",
+      {{"version", "7\n"}, {"js/", ""}, {"js/app.js", "new"}, {"img/a/b.png", "png"}}));
 
   ASSERT_TRUE(QXUtilZip::unzipFile(dir / "t.zip", pages));
   EXPECT_EQ(readFile(pages / "version"), "7\n");

@@ -4,12 +4,14 @@ namespace qx::sqlite {
 
 Result<std::shared_ptr<Database>> Database::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   ConnectionHandle handle(raw);
   if (rc != SQLITE_OK) {
     return Status::error("sqlite: cannot open " + path.string() + ": " +
-                         (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), rc);
+                             (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)),
+                         rc);
   }
   // Two connections of this process (one per access object) share the file; a writer waits for
   // the other instead of failing at once.
@@ -26,10 +28,13 @@ Result<std::unique_ptr<Statement>> Database::take(std::string_view sql) {
     return statement;
   }
   sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(handle_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  const int rc =
+      sqlite3_prepare_v2(handle_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   StatementHandle handle(raw);
   if (rc != SQLITE_OK || !raw) {
-    return Status::error("sqlite: cannot prepare \"" + std::string(sql) + "\": " + sqlite3_errmsg(handle_.get()), rc);
+    return Status::error(
+        "sqlite: cannot prepare \"" + std::string(sql) + "\": " + sqlite3_errmsg(handle_.get()),
+        rc);
   }
   return std::make_unique<Statement>(std::move(handle));
 }
@@ -72,8 +77,8 @@ bool Database::isGood() {
 
 bool Database::tableExists(std::string_view name) {
   bool found = false;
-  executeQuery("SELECT name FROM sqlite_master WHERE type='table' AND lower(name) = lower(?)", {Value(name)},
-               [&](const Statement&) { found = true; });
+  executeQuery("SELECT name FROM sqlite_master WHERE type='table' AND lower(name) = lower(?)",
+               {Value(name)}, [&](const Statement&) { found = true; });
   return found;
 }
 

@@ -51,10 +51,11 @@ class Database {
   explicit Database(ConnectionHandle handle) : handle_(std::move(handle)) {}
   Result<std::unique_ptr<Statement>> take(std::string_view sql);
   void giveBack(std::string_view sql, std::unique_ptr<Statement> statement);
-  Status run(std::string_view sql, const Arguments& arguments, const std::function<void(const Statement&)>& onRow);
+  Status run(std::string_view sql, const Arguments& arguments,
+             const std::function<void(const Statement&)>& onRow);
 
   std::atomic<std::uint64_t> statementCount_{0};
-  std::mutex mutex_;          // guards everything below
+  std::mutex mutex_;  // guards everything below
   ConnectionHandle handle_;
   bool cacheStatements_ = false;
   std::map<std::string, std::vector<std::unique_ptr<Statement>>, std::less<>> cache_;

@@ -5,7 +5,8 @@ namespace qx::sqlite {
 Statement::Statement(StatementHandle handle) : handle_(std::move(handle)) {}
 
 Status Statement::fail(int code) {
-  status_ = Status::error(std::string("sqlite: ") + sqlite3_errmsg(sqlite3_db_handle(handle_.get())), code);
+  status_ = Status::error(
+      std::string("sqlite: ") + sqlite3_errmsg(sqlite3_db_handle(handle_.get())), code);
   return status_;
 }
 
@@ -25,7 +26,8 @@ int bindOne(sqlite3_stmt* stmt, int index, const Value& value) {
       return sqlite3_bind_double(stmt, index, value.date().secondsSince1970);
     case Value::Kind::String: {
       const std::string text = value.asString();
-      return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
     }
     default:
       return SQLITE_MISMATCH;
@@ -39,14 +41,15 @@ Status Statement::bind(const Arguments& arguments) {
   sqlite3_clear_bindings(stmt);
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (expected != static_cast<int>(arguments.size())) {
-    status_ = Status::error("sqlite: the statement takes " + std::to_string(expected) + " arguments, " +
-                            std::to_string(arguments.size()) + " given");
+    status_ = Status::error("sqlite: the statement takes " + std::to_string(expected) +
+                            " arguments, " + std::to_string(arguments.size()) + " given");
     return status_;
   }
   for (int i = 0; i < expected; ++i) {
     if (int rc = bindOne(stmt, i + 1, arguments[static_cast<size_t>(i)]); rc != SQLITE_OK) {
       if (rc == SQLITE_MISMATCH) {
-        status_ = Status::error("sqlite: argument " + std::to_string(i + 1) + " has a kind that cannot be stored");
+        status_ = Status::error("sqlite: argument " + std::to_string(i + 1) +
+                                " has a kind that cannot be stored");
         return status_;
       }
       return fail(rc);
@@ -89,7 +92,8 @@ std::string Statement::stringForColumn(std::string_view name) const {
   if (!index) return {};
   const auto* text = sqlite3_column_text(handle_.get(), *index);
   if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(handle_.get(), *index)));
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(handle_.get(), *index)));
 }
 
 std::int64_t Statement::intForColumn(std::string_view name) const {
