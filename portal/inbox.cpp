@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 
 namespace qx::portal {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 #include <thread>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 #include "identity.h"
 
 namespace qx::portal {
