@@ -38,12 +38,10 @@ DispatchQueue::~DispatchQueue() {
   for (auto& worker : workers_) worker.join();
 }
 
-void DispatchQueue::async(Task task) {
-  tasks_->push(std::chrono::steady_clock::now(), std::move(task));
-}
+void DispatchQueue::async(Task task) { tasks_->push(timerNow(), std::move(task)); }
 
 TimerId DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Task task) {
-  return tasks_->push(std::chrono::steady_clock::now() + delay, std::move(task));
+  return tasks_->push(timerNow() + delay, std::move(task));
 }
 
 bool DispatchQueue::isCurrent() const {

@@ -2,10 +2,10 @@
 
 namespace qx {
 
-void RunLoop::post(Task task) { tasks_.push(std::chrono::steady_clock::now(), std::move(task)); }
+void RunLoop::post(Task task) { tasks_.push(timerNow(), std::move(task)); }
 
 TimerId RunLoop::postDelayed(std::chrono::milliseconds delay, Task task) {
-  return tasks_.push(std::chrono::steady_clock::now() + delay, std::move(task));
+  return tasks_.push(timerNow() + delay, std::move(task));
 }
 
 void RunLoop::cancel(TimerId id) { tasks_.cancel(id); }

@@ -2,7 +2,7 @@
 
 namespace qx {
 
-TimerId TimerQueue::push(SteadyTime due, Task task) {
+TimerId TimerQueue::push(TimerTime due, Task task) {
   std::lock_guard lock(mutex_);
   TimerId id = nextId_++;
   tasks_.emplace(std::make_pair(due, id), std::move(task));
@@ -26,16 +26,15 @@ std::optional<Task> TimerQueue::popDue(SteadyTime deadline) {
       woken_ = false;
       return std::nullopt;
     }
-    auto now = std::chrono::steady_clock::now();
-    if (!tasks_.empty() && tasks_.begin()->first.first <= now) {
+    if (anyDue()) {
       auto node = tasks_.extract(tasks_.begin());
       dueById_.erase(node.key().second);
       ++inFlight_;
       return std::move(node.mapped());
     }
-    if (closed_ || now >= deadline) return std::nullopt;
+    if (closed_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     auto wakeAt = deadline;
-    if (!tasks_.empty()) wakeAt = std::min(wakeAt, tasks_.begin()->first.first);
+    if (!tasks_.empty()) wakeAt = std::min(wakeAt, realTimeOf(tasks_.begin()->first.first));
     changed_.wait_until(lock, wakeAt);
   }
 }
@@ -48,10 +47,7 @@ void TimerQueue::taskDone() {
 
 bool TimerQueue::waitIdle(SteadyTime deadline) {
   std::unique_lock lock(mutex_);
-  auto idle = [&] {
-    return inFlight_ == 0 &&
-           (tasks_.empty() || tasks_.begin()->first.first > std::chrono::steady_clock::now());
-  };
+  auto idle = [&] { return inFlight_ == 0 && !anyDue(); };
   while (!idle()) {
     if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return idle();
   }
@@ -68,6 +64,15 @@ void TimerQueue::wake() {
   std::lock_guard lock(mutex_);
   woken_ = true;
   changed_.notify_all();
+}
+
+void TimerQueue::timersAdvanced() {
+  std::lock_guard lock(mutex_);
+  changed_.notify_all();
+}
+
+bool TimerQueue::anyDue() const {
+  return !tasks_.empty() && tasks_.begin()->first.first <= timerNow();
 }
 
 bool TimerQueue::closed() const {

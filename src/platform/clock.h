@@ -1,9 +1,12 @@
 #pragma once
 // The time source. Rules of 300 seconds, 20 minutes, 24 hours or 30 days read it, so tests move
-// it instead of waiting. Delays of queues and timers use the real steady clock, not this one.
+// it instead of waiting. Delays of queues and timers follow it too (platform/timer_time.h): they
+// run on the real steady clock, and advancing a ManualClock moves them ahead as well.
 
 #include <atomic>
 #include <chrono>
+
+#include "platform/timer_time.h"
 
 namespace qx {
 
@@ -31,6 +34,8 @@ class ManualClock final : public Clock {
   void advance(double seconds) {
     wall_ = wall_.load() + seconds;
     monotonic_ = monotonic_.load() + seconds;
+    advanceTimers(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds)));
   }
   void setWallSeconds(double seconds) { wall_ = seconds; }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/global_notifier.h"
+#include "core/dispatch_queue.h"
 #include "core/lifecycle_hooks.h"
 #include "core/setting_keys.h"
 #include "core/task_queue.h"
@@ -91,9 +92,11 @@ TEST(AppDelegate, LaunchRunsInOrderAndFirstLaunchWorkOnlyOnce) {
   EXPECT_TRUE(settings.getBool(settings::kNotWifiRemind));
   EXPECT_FALSE(settings.getBool(settings::kNotImageOpen, true));
   // The upgrade check follows 2000 ms later on the shared background queue.
-  auto launched = std::chrono::steady_clock::now();
+  sandbox.clock().advance(1.9);
+  ASSERT_TRUE(waitForIdleQueues(5s));  // nothing is due yet
+  EXPECT_FALSE(log.has("checkVersion"));
+  sandbox.clock().advance(0.1);
   ASSERT_TRUE(sandbox.runUntil([&] { return log.has("checkVersion"); }, 5s));
-  EXPECT_GE(std::chrono::steady_clock::now() - launched, 1900ms);
   EXPECT_TRUE(QXTaskQueue::sharedInstance().backQueue().name() == "com.zanbo.taskQueue");
 
   // The next start: no first-launch records, and the user's switches stay.

@@ -6,6 +6,7 @@
 
 #include "core/dispatch_queue.h"
 #include "core/run_loop.h"
+#include "platform/clock.h"
 
 using namespace std::chrono_literals;
 
@@ -31,6 +32,15 @@ TEST(RunLoop, CancelledTimerNeverFires) {
   loop.postDelayed(20ms, [&] { later = true; });
   ASSERT_TRUE(loop.runUntil([&] { return later; }, 2s));
   EXPECT_FALSE(fired);
+}
+
+TEST(RunLoop, DelayedWorkComesDueWhenAManualClockMoves) {
+  RunLoop loop;
+  ManualClock clock;
+  bool fired = false;
+  loop.postDelayed(std::chrono::hours(1), [&] { fired = true; });
+  clock.advance(3600);
+  EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5s));
 }
 
 TEST(RunLoop, RunUntilGivesUpAtItsBound) {
