@@ -53,6 +53,11 @@ struct TagRecorder : HttpQueueDelegate {
   int finished = 0, queueFinishedCount = 0, finishedBeforeQueueEnd = -1;
 };
 
+long executing(const std::vector<HttpRequestPtr>& requests) {
+  return std::count_if(requests.begin(), requests.end(),
+                       [](const HttpRequestPtr& r) { return r->isExecuting(); });
+}
+
 TEST_F(HttpTest, QueueRunsAtMostItsLimitAndStartsWaitingRequestsByPriority) {
   Gate gate(server);
   auto queue = HttpRequestQueue::create();
@@ -73,8 +78,8 @@ TEST_F(HttpTest, QueueRunsAtMostItsLimitAndStartsWaitingRequestsByPriority) {
   EXPECT_EQ(queue->requestsCount(), 6u);
   queue->go();
   ASSERT_TRUE(runUntil([&] { return gate.arrived() == 2; }));
-  runUntil([] { return false; }, 200ms);  // a third request, if one were started, would arrive
-  EXPECT_EQ(gate.arrived(), 2);
+  // The queue decides what starts: while both wait at the gate, no third is under way.
+  EXPECT_EQ(executing(queue->operations()), 2);
   gate.open();
   ASSERT_TRUE(runUntil([&] { return recorder->queueFinishedCount > 0; }));
   EXPECT_EQ(recorder->started, (std::vector<std::int64_t>{3, 1, 5, 2, 0, 4}));
@@ -95,8 +100,7 @@ TEST_F(HttpTest, SharedQueueRunsTenRequestsAtOnce) {
     requests.back()->startAsynchronous();
   }
   ASSERT_TRUE(runUntil([&] { return gate.arrived() == 10; }));
-  runUntil([] { return false; }, 200ms);
-  EXPECT_EQ(gate.arrived(), 10);
+  EXPECT_EQ(executing(requests), 10);
   gate.open();
   ASSERT_TRUE(runUntil([&] {
     return std::all_of(requests.begin(), requests.end(),
