@@ -2,6 +2,7 @@
 
 #include "download_fixture.h"
 #include "hosts/linux/linux_device.h"
+#include "net/http/http_request.h"
 
 namespace qx::test {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(DownloadEngineTest, ARequestItsRecordHasReplacedChangesNothing) {
   ASSERT_TRUE(runUntilPartial(record, 64 << 10));
 
   record->request.set(HttpRequest::create(*record->url.get()));  // never started
-  const auto counted = record->tempLenth;
+  const std::uint64_t counted = record->tempLenth;
   portal_.setThrottle(0);
   // The queue's end is told after every step of the old transfer has been handled.
   ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
