@@ -6,6 +6,13 @@
 #include <stdexcept>
 
 namespace qx::test {
+namespace {
+
+// The record of the request this server thread is handling; a request is routed and answered on
+// one thread.
+thread_local std::size_t tl_receivedIndex = 0;
+
+}  // namespace
 
 std::string gzipText(const std::string& text) {
   z_stream z{};
@@ -33,7 +40,8 @@ HttpTestServer::HttpTestServer() {
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     {
       std::lock_guard lock(mutex_);
-      received_.push_back({req.method, req.path, req.headers, req.body});
+      received_.push_back({req.method, req.path, req.headers, {}});
+      tl_receivedIndex = received_.size() - 1;
     }
     // The canned bodies answer ranges themselves, exactly as each test asks; the server's own
     // range handling is switched off (the request object is the server's, not const).
@@ -100,6 +108,8 @@ void HttpTestServer::answer(const std::string& path, const httplib::Request& req
   int answered;
   {
     std::lock_guard lock(mutex_);
+    // The body is read after routing began: the record made on arrival learns it here.
+    received_[tl_receivedIndex].body = req.body;
     served = bodies_[path];
     answered = answered_[path]++;
   }
@@ -125,6 +135,8 @@ void HttpTestServer::answer(const std::string& path, const httplib::Request& req
                                                 std::to_string(content.size())));
     content = content.substr(static_cast<size_t>(from));
   }
+  // The library streams a provider of length zero as if its length were unknown.
+  if (content.empty()) return res.set_content("", "application/octet-stream");
   auto shared = std::make_shared<std::string>(std::move(content));
   // Where the body stops: dropped (the connection closes) or stalled (it waits for the end).
   long cut = served.dropAfter >= 0 ? served.dropAfter : served.stallAfter;

@@ -48,7 +48,8 @@ class HttpTestServer {
   httplib::Server& server() { return server_; }
   // Serves the body at path for GET and POST; serving the path again replaces the body.
   void serve(const std::string& path, ServedBody body);
-  // Every request received, in order of arrival (recorded before the handler runs).
+  // Every request received, in order of arrival (recorded before the handler runs; the body once
+  // a canned handler has read it).
   std::vector<Received> received() const;
   std::vector<Received> received(const std::string& path) const;
   // Waits, up to the bound, in a handler; returns early when the server stops.
