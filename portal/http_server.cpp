@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +56,10 @@ void HttpServer::stopServing() {
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
+  // An answer goes out in several writes (head, then body); with Nagle's algorithm the second
+  // waits for the client's delayed acknowledgement, 40 ms per answer on a kept connection.
+  int one = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   ConnectionStream stream(sock, wakeFd_, kPeerTimeout);
   const std::chrono::seconds idle(keep_alive_timeout_sec_);
   bool ok = true;
