@@ -6,8 +6,9 @@
 // port, serving the portal's data directory) each get the same file load: whole 1 MiB packages
 // and 256 KiB ranges. Each load runs with 16 and 64 concurrent clients, once with keep-alive
 // connections and once with a new connection per request. Prints requests per second, MB/s,
-// median and p99 latency and failures (no answer, a wrong status or a short body) per run, and the
-// portal's file throughput over nginx's.
+// median and p99 latency, failures (no answer, a wrong status or a short body, after one retry when
+// a kept connection was closed under the request, as HTTP clients do) and such retries per run,
+// and the portal's file throughput over nginx's (median of the rounds).
 //
 // Usage: bench_portal_load [requests per run, default 2000] [rounds, default 1]
 
@@ -163,6 +164,7 @@ class Connection {
 struct RunResult {
   int requests = 0;
   int failures = 0;
+  int retried = 0;  // a kept connection closed under a request, asked again on a new one
   double seconds = 0;
   std::uint64_t bytes = 0;
   std::vector<double> latenciesMs;
@@ -191,7 +193,10 @@ RunResult runLoad(int port, const std::vector<Ask>& asks, int clients, int reque
         bool reused = connection.isOpen();
         auto answer = connection.exchange(ask, keepAlive);
         // A server may close a kept connection between requests; a client then asks again.
-        if (!answer && reused) answer = connection.exchange(ask, keepAlive);
+        if (!answer && reused) {
+          ++mine.retried;
+          answer = connection.exchange(ask, keepAlive);
+        }
         mine.latenciesMs.push_back(
             std::chrono::duration<double, std::milli>(SteadyClock::now() - began).count());
         ++mine.requests;
@@ -210,6 +215,7 @@ RunResult runLoad(int port, const std::vector<Ask>& asks, int clients, int reque
   for (auto& r : perClient) {
     total.requests += r.requests;
     total.failures += r.failures;
+    total.retried += r.retried;
     total.bytes += r.bytes;
     total.latenciesMs.insert(total.latenciesMs.end(), r.latenciesMs.begin(), r.latenciesMs.end());
   }
@@ -279,9 +285,10 @@ int portOf(const std::string& baseUrl) {
 
 void printRow(const char* server, const char* load, int clients, bool keepAlive,
               const RunResult& r) {
-  std::printf("| %s | %s | %d | %s | %d | %d | %.0f | %.0f | %.1f | %.1f |\n", server, load,
-              clients, keepAlive ? "kept" : "new", r.requests, r.failures, r.requests / r.seconds,
-              double(r.bytes) / 1e6 / r.seconds, r.percentile(0.5), r.percentile(0.99));
+  std::printf("| %s | %s | %d | %s | %d | %d | %d | %.0f | %.0f | %.1f | %.1f |\n", server, load,
+              clients, keepAlive ? "kept" : "new", r.requests, r.failures, r.retried,
+              r.requests / r.seconds, double(r.bytes) / 1e6 / r.seconds, r.percentile(0.5),
+              r.percentile(0.99));
   std::fflush(stdout);
 }
 
@@ -310,8 +317,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "| Server | Load | Clients | Connections | Requests | Failures | Requests/s | MB/s | "
-      "p50 ms | p99 ms |\n|---|---|---|---|---|---|---|---|---|---|\n");
+      "| Server | Load | Clients | Connections | Requests | Failures | Retried | Requests/s | MB/s "
+      "| "
+      "p50 ms | p99 ms |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::map<std::string, std::vector<double>> fileRates;  // "clients/connections/server" -> MB/s
   for (int round = 0; round < rounds; ++round) {
     for (bool keepAlive : {true, false}) {
