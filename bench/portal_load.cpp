@@ -317,9 +317,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "| Server | Load | Clients | Connections | Requests | Failures | Retried | Requests/s | MB/s "
-      "| "
-      "p50 ms | p99 ms |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| Server | Load | Clients | Connections | Requests | Failures | Retried | Requests/s "
+      "| MB/s | p50 ms | p99 ms |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::map<std::string, std::vector<double>> fileRates;  // "clients/connections/server" -> MB/s
   for (int round = 0; round < rounds; ++round) {
     for (bool keepAlive : {true, false}) {
