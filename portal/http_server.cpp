@@ -62,11 +62,11 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   ConnectionStream stream(sock, wakeFd_, kPeerTimeout);
   const std::chrono::seconds idle(keep_alive_timeout_sec_);
-  bool ok = true;
-  for (size_t served = 0; ok && stream.awaitRequest(idle); ++served) {
+  bool open = true;
+  for (size_t served = 0; open && stream.awaitRequest(idle); ++served) {
     bool last = stopping_ || served + 1 >= keep_alive_max_count_;
     bool closedByClient = false;
-    ok = process_request(stream, last, closedByClient, nullptr) && !closedByClient && !last;
+    open = process_request(stream, last, closedByClient, nullptr) && !closedByClient && !last;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
