@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/app_wrap_engine.h"
-#include "apps/cate_record_dao.h"
+#include "data/cate_record_dao.h"
 #include "support/sandbox_platform.h"
 
 namespace {

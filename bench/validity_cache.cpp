@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/stored_list.h"
-#include "net/data_valid_cache.h"
+#include "data/data_valid_cache.h"
 #include "support/sandbox_platform.h"
 
 namespace {

@@ -14,6 +14,14 @@ function(kestrix_test_suite name)
   endif()
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  kestrix_test_view(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE kestrix_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Tests, benchmarks and fuzz targets see every layer and every host.
+function(kestrix_test_view target)
+  kestrix_use_layers(${target} LAYERS client
+    EXTRA hosts/linux=${PROJECT_SOURCE_DIR}/hosts/linux hosts/cli=${PROJECT_SOURCE_DIR}/hosts/cli
+          portal=${PROJECT_SOURCE_DIR}/portal)
 endfunction()

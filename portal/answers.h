@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "catalogue.h"
-#include "core/value.h"
 #include "package_store.h"
 
 namespace qx::portal {

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 
 #ifndef KESTRIX_PORTAL_DATA_DIR
 #define KESTRIX_PORTAL_DATA_DIR "portal/data"

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 
 namespace qx::portal {
 namespace {

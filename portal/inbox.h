@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/value.h"
+#include "base/value.h"
 
 namespace qx::portal {
 

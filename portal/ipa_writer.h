@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 #include "plist_text.h"
 
 namespace qx::portal {

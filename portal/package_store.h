@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/status.h"
 #include "catalogue.h"
-#include "core/status.h"
 #include "ipa_writer.h"
 
 namespace qx::portal {

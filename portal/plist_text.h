@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/value.h"
+#include "base/value.h"
 
 namespace qx::portal {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "catalogue.h"
-#include "core/status.h"
 #include "inbox.h"
 #include "switches.h"
 #include "transfer_gauge.h"

@@ -1,6 +1,6 @@
 // The endpoints the client's own code calls, each with the identity parameters.
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 #include "gzip_inflate.h"
 #include "report_decoding.h"
 #include "routes.h"

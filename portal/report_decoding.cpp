@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/util_coding.h"
 #include "gzip_inflate.h"
-#include "net/util_coding.h"
 #include "net/util_m9.h"
 
 namespace qx::portal {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 #include "identity.h"
 
 namespace qx::portal {

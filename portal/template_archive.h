@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/status.h"
+#include "base/status.h"
 
 namespace qx::portal {
 

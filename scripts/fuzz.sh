@@ -16,7 +16,7 @@ build() {  # target, sources...
   "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "$@" -o "$out/$target"
 }
 build m9_decode_fuzz "$root/src/net/m9.cpp"
-build base64_decode_fuzz "$root/src/net/util_coding.cpp"
+build base64_decode_fuzz "$root/src/base/util_coding.cpp"
 
 for target in m9_decode_fuzz base64_decode_fuzz; do
   mkdir -p "$out/corpus/$target"

@@ -8,6 +8,8 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR="${BUILD_DIR:-$root/build-asan}" BUILD_TYPE=Debug CMAKE_ARGS="-DKESTRIX_SANITIZE=ON"
 fi
 build_dir="${BUILD_DIR:-$root/build}"
+# Formatting is checked like the code: every tracked C++ file as the checked-in .clang-format has it.
+(cd "$root" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 "$root/scripts/build.sh"
 cd "$build_dir"
 ctest --output-on-failure -j"$(nproc)" --timeout 300

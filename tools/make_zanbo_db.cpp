@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "apps/cate_record_dao.h"
-#include "apps/sqlite/database.h"
-#include "apps/txt_to_sqlite.h"
+#include "data/cate_record_dao.h"
+#include "data/sqlite/database.h"
+#include "data/txt_to_sqlite.h"
 
 namespace fs = std::filesystem;
 

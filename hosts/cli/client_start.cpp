@@ -1,9 +1,10 @@
 #include "hosts/cli/client_start.h"
 
+#include "client/client_hooks.h"
 #include "core/main_bundle.h"
 #include "core/user_setting_default.h"
-#include "core/zanbo_util.h"
 #include "hosts/linux/linux_platform.h"
+#include "net/zanbo_util.h"
 
 namespace qx::cli {
 
@@ -20,6 +21,7 @@ std::unique_ptr<StartedClient> startClient(const GlobalOptions& options) {
   host.deviceDir = options.device;
   host.mainQueue = client->loop;
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
+  connectClientHooks();
   // Before anything is queued or read: the launch flags hold for the whole run from here on.
   initializeSetting();
   QXZanboUtil::setWebViewUserAgent(headlessAgent());

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app_delegate.h"
+#include "client/app_delegate.h"
 #include "core/run_loop.h"
 
 namespace qx::cli {

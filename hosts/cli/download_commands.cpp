@@ -7,8 +7,8 @@
 
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
-#include "core/global_notifier.h"
-#include "core/value_json.h"
+#include "base/value_json.h"
+#include "client/global_notifier.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/download_control.h"
 #include "hosts/cli/download_progress.h"

@@ -12,11 +12,11 @@
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
 #include "apps/install_pkg_engine.h"
+#include "client/global_notifier.h"
 #include "core/dispatch_queue.h"
-#include "core/global_notifier.h"
-#include "core/zanbo_util.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/install_wait.h"
+#include "net/zanbo_util.h"
 
 namespace qx::cli {
 namespace {

@@ -1,9 +1,9 @@
 #include <ostream>
 
-#include "core/string_extension.h"
+#include "base/string_extension.h"
 #include "core/util_net.h"
-#include "core/zanbo_util.h"
 #include "hosts/cli/command.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "stats/log_collect.h"
 #include "sync/splash.h"

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,65 +30,38 @@ std::optional<int> loopbackPort(const std::string& baseUrl) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-// Reads exactly `size` bytes unless the pipe ends first; the count read.
-size_t readFully(int fd, void* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, static_cast<char*>(out) + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
+// Owners of the spawn descriptions, so every return path releases them.
+struct SpawnActions {
+  SpawnActions() { posix_spawn_file_actions_init(&actions); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  posix_spawn_file_actions_t actions;
+};
+struct SpawnAttributes {
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  posix_spawnattr_t attributes;
+};
 
-// In the grandchild: a session of its own, no terminal, output to the log, nothing inherited.
-[[noreturn]] void execPortal(const std::vector<std::string>& args, const std::filesystem::path& log,
-                             int report) {
-  int in = open("/dev/null", O_RDONLY);
-  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(out, STDERR_FILENO);
-  for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != report) close(fd);
-  }
+// Starts the portal in a session of its own, with no terminal, its output in the log and nothing
+// else inherited, so it outlives this process. posix_spawn rather than fork: this process has
+// threads, and a forked child of a threaded process must not allocate before exec.
+Result<pid_t> spawnDetached(const std::vector<std::string>& args,
+                            const std::filesystem::path& log) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  int error = errno;
-  (void)!write(report, &error, sizeof error);
-  _exit(127);
-}
-
-// Forks twice so that the portal is adopted by init and outlives this process; the pipe
-// (closed on exec) carries the portal's pid, then an errno when exec failed.
-Result<pid_t> spawnDetached(const std::vector<std::string>& args,
-                            const std::filesystem::path& log) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0)
-    return Status::error("cannot create a pipe: " + std::string(std::strerror(errno)));
-  pid_t child = fork();
-  if (child < 0) return Status::error("cannot fork: " + std::string(std::strerror(errno)));
-  if (child == 0) {
-    close(report[0]);
-    setsid();
-    pid_t portal = fork();
-    if (portal == 0) execPortal(args, log, report[1]);
-    (void)!write(report[1], &portal, sizeof portal);
-    _exit(portal < 0 ? 1 : 0);
-  }
-  close(report[1]);
-  waitpid(child, nullptr, 0);
+  SpawnActions files;
+  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&files.actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&files.actions, STDERR_FILENO + 1);
+  SpawnAttributes session;
+  posix_spawnattr_setflags(&session.attributes, POSIX_SPAWN_SETSID);
   pid_t portal = -1;
-  int execError = 0;
-  bool gotPid = readFully(report[0], &portal, sizeof portal) == sizeof portal && portal > 0;
-  bool execFailed =
-      gotPid && readFully(report[0], &execError, sizeof execError) == sizeof execError;
-  close(report[0]);
-  if (!gotPid) return Status::error("cannot start " + args[0]);
-  if (execFailed) return Status::error("cannot run " + args[0] + ": " + std::strerror(execError));
+  const int error =
+      posix_spawn(&portal, argv[0], &files.actions, &session.attributes, argv.data(), environ);
+  if (error != 0) return Status::error("cannot run " + args[0] + ": " + std::strerror(error));
   return portal;
 }
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <mutex>
 
+#include "base/log.h"
+#include "base/value_json.h"
 #include "core/atomic_file.h"
-#include "core/log.h"
 #include "core/property_list.h"
-#include "core/value_json.h"
 #include "hosts/linux/device/durable_file.h"
 #include "hosts/linux/device/launch_command.h"
 

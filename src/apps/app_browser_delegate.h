@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apps/engine_base.h"
-#include "core/value.h"
+#include "base/value.h"
 
 class QXAppBrowserDelegate : public virtual qx::EngineObserver {
  public:

@@ -18,7 +18,7 @@
 #include "apps/app_browser_delegate.h"
 #include "apps/app_record.h"
 #include "apps/engine_base.h"
-#include "core/value.h"
+#include "base/value.h"
 
 class QXAppBrowserEngine final : public QXEngineBase<QXAppBrowserDelegate> {
  public:

@@ -1,6 +1,6 @@
 #include "apps/app_file_size_manager.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value.h"
+#include "base/value.h"
 #include "platform/images.h"
 
 struct QXAppRecord {

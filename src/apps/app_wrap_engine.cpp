@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "apps/cate_record_dao.h"
-#include "core/string_extension.h"
+#include "base/string_extension.h"
+#include "base/value_json.h"
 #include "core/task_queue.h"
-#include "core/value_json.h"
-#include "core/zanbo_util.h"
+#include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "apps/cate_record.h"
-#include "core/value.h"
-#include "net/data_valid_cache.h"
+#include "base/value.h"
+#include "data/data_valid_cache.h"
 #include "net/http/http_delegate.h"
 
 class QXAppWrapEngine : public qx::HttpRequestDelegate,

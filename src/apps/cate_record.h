@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "apps/app_cate_record.h"
-#include "core/value.h"
+#include "base/value.h"
+#include "data/app_cate_record.h"
 
 struct QXCateRecord : QXAppCateRecord {
   static constexpr std::int64_t kCurVersion = 1;

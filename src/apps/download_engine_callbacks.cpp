@@ -31,9 +31,12 @@ void QXDownloadEngine::step(const qx::HttpRequestPtr& request,
   engineTaskQueue().background([this, request, change = std::move(change), notify,
                                 after = std::move(after)] {
     auto record = recordOf(request);
-    // A stopped request, or one its record has replaced, changes nothing any more.
+    // A stopped request, or one its record has replaced, changes nothing any more. Checked and
+    // changed under the list's lock, which pause and cancel hold while they stop the request.
+    std::unique_lock lock(list_.lock());
     if (!record || request->isCancelled() || record->request.get() != request) return;
     change(*record);
+    lock.unlock();
     engineTaskQueue().foreground([this, request, record, notify, after] {
       if (request->isCancelled()) return;
       performDelegates([&](QXDownloadDelegate& observer) { (observer.*notify)(request, record); });

@@ -1,6 +1,6 @@
 #include "apps/download_list.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "core/stored_list.h"
 
 namespace qx {

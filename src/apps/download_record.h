@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "core/synced.h"
-#include "core/value.h"
+#include "base/synced.h"
+#include "base/value.h"
 
 namespace qx {
 class HttpRequest;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/observer_list.h"
+#include "base/observer_list.h"
 #include "core/task_queue.h"
 
 namespace qx {

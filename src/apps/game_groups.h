@@ -11,7 +11,7 @@
 
 #include "apps/app_wrap_engine.h"
 #include "apps/cate_data.h"
-#include "core/value.h"
+#include "base/value.h"
 
 namespace qx {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "apps/mobile_installation.h"
+#include "base/log.h"
 #include "core/dispatch_queue.h"
-#include "core/log.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "core/sandbox.h"
 #include "platform/platform.h"
 

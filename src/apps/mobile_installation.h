@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value.h"
+#include "base/value.h"
 
 class QXMobileInstallation {
  public:

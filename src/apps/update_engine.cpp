@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "apps/cate_record_dao.h"
 #include "apps/mobile_installation.h"
+#include "base/value_json.h"
 #include "core/dispatch_queue.h"
-#include "core/value_json.h"
-#include "core/zanbo_util.h"
+#include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "apps/download_record.h"
 #include "apps/engine_base.h"
 #include "apps/update_delegate.h"
-#include "core/value.h"
+#include "base/value.h"
 
 class QXUpdateEngine : public QXEngineBase<QXUpdateDelegate> {
  public:

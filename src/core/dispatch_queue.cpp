@@ -1,16 +1,19 @@
 #include "core/dispatch_queue.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
+#include <vector>
 
 namespace qx {
 namespace {
 
 // Every live queue, for waitForIdleQueues(). Leaked: queues may outlive static destruction.
+// A waiter copies the task lists and waits without the lock, so that tasks may create and destroy
+// queues meanwhile.
 struct QueueRegistry {
   std::mutex mutex;
-  std::set<DispatchQueue*> queues;
+  std::map<const DispatchQueue*, std::shared_ptr<TimerQueue>> queues;
 };
 
 QueueRegistry& registry() {
@@ -23,7 +26,7 @@ QueueRegistry& registry() {
 DispatchQueue::DispatchQueue(std::string name, int workers) : name_(std::move(name)) {
   for (int i = 0; i < std::max(1, workers); ++i) workers_.emplace_back([this] { work(); });
   std::lock_guard lock(registry().mutex);
-  registry().queues.insert(this);
+  registry().queues.emplace(this, tasks_);
 }
 
 DispatchQueue::~DispatchQueue() {
@@ -31,16 +34,16 @@ DispatchQueue::~DispatchQueue() {
     std::lock_guard lock(registry().mutex);
     registry().queues.erase(this);
   }
-  tasks_.close();
+  tasks_->close();
   for (auto& worker : workers_) worker.join();
 }
 
 void DispatchQueue::async(Task task) {
-  tasks_.push(std::chrono::steady_clock::now(), std::move(task));
+  tasks_->push(std::chrono::steady_clock::now(), std::move(task));
 }
 
 TimerId DispatchQueue::asyncAfter(std::chrono::milliseconds delay, Task task) {
-  return tasks_.push(std::chrono::steady_clock::now() + delay, std::move(task));
+  return tasks_->push(std::chrono::steady_clock::now() + delay, std::move(task));
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -50,18 +53,22 @@ bool DispatchQueue::isCurrent() const {
 }
 
 void DispatchQueue::work() {
-  while (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) {
+  while (auto task = tasks_->popDue(std::chrono::steady_clock::time_point::max())) {
     (*task)();
-    tasks_.taskDone();
+    tasks_->taskDone();
   }
 }
 
 bool waitForIdleQueues(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::lock_guard lock(registry().mutex);
   for (;;) {
     bool wasBusy = false;
-    for (DispatchQueue* queue : registry().queues) {
+    std::vector<std::shared_ptr<TimerQueue>> queues;
+    {
+      std::lock_guard lock(registry().mutex);
+      for (const auto& entry : registry().queues) queues.push_back(entry.second);
+    }
+    for (const auto& queue : queues) {
       bool alreadyIdle = queue->waitIdle(std::chrono::steady_clock::now());
       if (!alreadyIdle && !queue->waitIdle(deadline)) return false;
       wasBusy = wasBusy || !alreadyIdle;

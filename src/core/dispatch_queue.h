@@ -23,10 +23,10 @@ class DispatchQueue {
 
   void async(Task task);
   TimerId asyncAfter(std::chrono::milliseconds delay, Task task);
-  void cancel(TimerId id) { tasks_.cancel(id); }
+  void cancel(TimerId id) { tasks_->cancel(id); }
   // Waits until no task runs and none is due, or the deadline passes; returns whether idle.
   bool waitIdle(std::chrono::steady_clock::time_point deadline) {
-    return tasks_.waitIdle(deadline);
+    return tasks_->waitIdle(deadline);
   }
   // True when called from one of this queue's workers.
   bool isCurrent() const;
@@ -36,7 +36,8 @@ class DispatchQueue {
   void work();
 
   std::string name_;
-  TimerQueue tasks_;
+  // Shared with waitForIdleQueues(), which may still wait on it after this queue has gone.
+  std::shared_ptr<TimerQueue> tasks_ = std::make_shared<TimerQueue>();
   std::vector<std::thread> workers_;
 };
 

@@ -1,67 +1,9 @@
 #include "core/lifecycle_hooks.h"
 
-#include "apps/app_browser_engine.h"
-#include "apps/app_file_size_manager.h"
-#include "apps/app_history_manager.h"
-#include "apps/app_mgr_core.h"
-#include "apps/download_engine.h"
-#include "apps/download_notices.h"
-#include "apps/install_notices.h"
-#include "core/zanbo_util.h"
-#include "net/data_valid_cache.h"
-#include "net/http/http_request.h"
-#include "net/net_state_listener.h"
-#include "stats/crash_capture.h"
-#include "stats/log_collect.h"
-#include "stats/post_log.h"
-#include "sync/check_version.h"
-#include "sync/update_data_manager.h"
-
 namespace qx {
 
-LifecycleHooks defaultLifecycleHooks() {
-  LifecycleHooks hooks;
-  hooks.installCrashHandler = [] {
-    installCrashHandlers(QXPostLog::getCrashLogPath(), QXZanboUtil::getDevicePostInfo());
-  };
-  hooks.checkVersion = [] { QXCheckVersion::sharedCheckVersion().checkVersion(); };
-  hooks.postLog = [](int kind) { QXPostLog::postLog(kind); };
-  hooks.updateAll = [] { QXUpdateDataManager::updateAll(); };
-  hooks.startNetStateListener = [] { QXNetStateListener::start(); };
-  hooks.stopNetStateListener = [] { QXNetStateListener::stop(); };
-  hooks.uploadStatistics = [] { QXLogCollect::stop(); };
-  hooks.addLog = [](std::string_view record) { QXLogCollect::addLogWithKey(record); };
-  hooks.cleanOutTimeCache = [] { QXDataValidCache::defaultCache().cleanOutTimeCache(); };
-  hooks.setDefaultUserAgent = [](const std::string& agent) {
-    HttpRequest::setDefaultUserAgentString(agent);
-  };
-  hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
-  hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
-  hooks.attachGlobalNotifier = [] {
-    attachNotifierToDownloads();
-    attachInstallNotices();
-  };
-  hooks.detachGlobalNotifier = [] {
-    detachNotifierFromDownloads();
-    detachInstallNotices();
-  };
-  hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
-  hooks.canOpenApp = [](const std::string& identifier) {
-    return QXAppMgrCore::appBrowserEngine().isCanOpenApp(identifier);
-  };
-  hooks.openApp = [](const std::string& identifier) {
-    return QXAppMgrCore::appBrowserEngine().openApp(identifier);
-  };
-  hooks.addPlayedApp = [](const std::string& identifier) {
-    QXAppHistoryManager::sharedInstance().addApp(identifier);
-  };
-  // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), flushImageMemory (image cache).
-  return hooks;
-}
-
 LifecycleHooks& lifecycleHooks() {
-  static LifecycleHooks* hooks = new LifecycleHooks(defaultLifecycleHooks());
+  static LifecycleHooks* hooks = new LifecycleHooks();
   return *hooks;
 }
 

@@ -2,8 +2,8 @@
 // The one place where the application core reaches subsystems that are built elsewhere: the
 // launch, activation, resignation and memory-warning sequences, the global notifier's engine
 // connection, the default User-Agent of the transfer facility and opening installed
-// applications. defaultLifecycleHooks() (lifecycle_hooks.cpp) connects each hook to its
-// subsystem; a hook left empty does nothing (its caller falls back as its comment says).
+// applications. The client layer (client/client_hooks.h) connects each hook to its subsystem;
+// a hook left empty does nothing (its caller falls back as its comment says).
 // Tests replace the hooks to watch the order of the calls.
 //
 // Threads: the hooks are set before the host starts its loop (or by a test before it acts) and
@@ -46,8 +46,7 @@ struct LifecycleHooks {
   std::function<void(const std::string& identifier)> addPlayedApp;
 };
 
-LifecycleHooks defaultLifecycleHooks();
-// The hooks in force; defaultLifecycleHooks() until replaced.
+// The hooks in force: empty until the client connects them.
 LifecycleHooks& lifecycleHooks();
 
 // Calls the hook when it is set.

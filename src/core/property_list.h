@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 
 namespace qx {
 

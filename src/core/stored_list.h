@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 
 namespace qx {
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "core/status.h"
+#include "base/status.h"
 
 class QXUtilZip {
  public:

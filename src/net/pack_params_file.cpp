@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/util_coding.h"
+#include "base/util_coding.h"
 #include "net/util_m9.h"
 
 namespace qx {

@@ -1,6 +1,6 @@
 #include "net/portal_url.h"
 
-#include "core/zanbo_util.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 
 namespace qx {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/value.h"
+#include "base/value.h"
 #include "net/request.h"
 
 namespace qx {

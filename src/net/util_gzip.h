@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 class QXUtilGzip {
  public:

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 #include "net/m9.h"
 
 class QXUtilM9 {

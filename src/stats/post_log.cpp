@@ -5,13 +5,13 @@
 #include <iterator>
 #include <string>
 
+#include "base/util_coding.h"
 #include "core/util_file.h"
-#include "core/zanbo_util.h"
 #include "net/http/http_form_request.h"
 #include "net/http/http_request_queue.h"
 #include "net/portal_url.h"
-#include "net/util_coding.h"
 #include "net/util_gzip.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"

@@ -3,12 +3,12 @@
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
 #include "apps/update_engine.h"
+#include "base/value_json.h"
 #include "core/main_bundle.h"
 #include "core/string_table.h"
-#include "core/value_json.h"
-#include "core/zanbo_util.h"
 #include "net/http/http_request.h"
 #include "net/portal_url.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/value.h"
+#include "base/value.h"
 
 class QXSplash {
  public:

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "apps/cate_record_dao.h"
+#include "base/value_json.h"
 #include "core/dispatch_queue.h"
 #include "core/util_file.h"
 #include "core/util_zip.h"
-#include "core/value_json.h"
-#include "core/zanbo_util.h"
+#include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
 #include "net/portal_url.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "sync/splash.h"
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "apps/app_browser_engine.h"
-#include "apps/cate_record_dao.h"
 #include "classify_fixture.h"
+#include "data/cate_record_dao.h"
 #include "support/temp_dir.h"
 
 namespace qx::test {

@@ -6,11 +6,11 @@
 
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
-#include "apps/cate_record_dao.h"
 #include "apps/game_groups.h"
 #include "apps/install_pkg_engine.h"
+#include "base/value_json.h"
 #include "classify_fixture.h"
-#include "core/value_json.h"
+#include "data/cate_record_dao.h"
 
 namespace qx::test {
 namespace {

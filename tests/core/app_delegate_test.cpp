@@ -1,16 +1,16 @@
-#include "core/app_delegate.h"
+#include "client/app_delegate.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
-#include "core/global_notifier.h"
+#include "client/global_notifier.h"
 #include "core/lifecycle_hooks.h"
 #include "core/setting_keys.h"
 #include "core/task_queue.h"
 #include "core/user_setting_default.h"
-#include "core/zanbo_util.h"
+#include "net/zanbo_util.h"
 #include "support/sandbox_platform.h"
 
 using namespace std::chrono_literals;

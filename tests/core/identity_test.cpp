@@ -8,8 +8,8 @@
 #include "core/setting_keys.h"
 #include "core/string_table.h"
 #include "core/user_setting_default.h"
-#include "core/zanbo_util.h"
 #include "hosts/linux/linux_reachability.h"
+#include "net/zanbo_util.h"
 #include "support/bundle_copy.h"
 #include "support/sandbox_platform.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/observer_list.h"
 #include "core/notification_center.h"
-#include "core/observer_list.h"
 
 namespace qx {
 namespace {

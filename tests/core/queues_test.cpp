@@ -82,5 +82,16 @@ TEST(DispatchQueue, WaitForIdleQueuesCoversWorkThatPostsToAnotherQueue) {
   EXPECT_TRUE(secondRan);
 }
 
+TEST(DispatchQueue, WaitForIdleQueuesLetsATaskCreateAQueue) {
+  DispatchQueue first("test.first");
+  std::atomic<bool> created{false};
+  first.async([&] {
+    DispatchQueue made("test.made");
+    created = true;
+  });
+  EXPECT_TRUE(waitForIdleQueues(5s));
+  EXPECT_TRUE(created);
+}
+
 }  // namespace
 }  // namespace qx

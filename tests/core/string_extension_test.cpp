@@ -1,4 +1,4 @@
-#include "core/string_extension.h"
+#include "base/string_extension.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/util_version.h"
 #include "core/util_net.h"
-#include "core/util_version.h"
 
 namespace qx {
 namespace {

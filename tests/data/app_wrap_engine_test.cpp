@@ -7,9 +7,9 @@
 #include <string>
 
 #include "apps/app_mgr_core.h"
-#include "apps/cate_record_dao.h"
 #include "core/task_queue.h"
 #include "data/answer_server.h"
+#include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"

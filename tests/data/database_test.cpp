@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "apps/cate_record_dao.h"
-#include "apps/db.h"
-#include "apps/record_dao.h"
-#include "apps/txt_to_sqlite.h"
+#include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
+#include "data/db.h"
+#include "data/record_dao.h"
+#include "data/txt_to_sqlite.h"
 #include "portal/catalogue.h"
 
 namespace fs = std::filesystem;

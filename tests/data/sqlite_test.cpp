@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "apps/base_dao.h"
-#include "apps/sqlite/database.h"
+#include "data/base_dao.h"
+#include "data/sqlite/database.h"
 #include "support/temp_dir.h"
 
 namespace qx::sqlite {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "apps/app_mgr_core.h"
-#include "apps/cate_record_dao.h"
 #include "apps/update_ignore_manager.h"
 #include "core/dispatch_queue.h"
 #include "core/property_list.h"
 #include "data/answer_server.h"
+#include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
 #include "support/portal_fixture.h"
 

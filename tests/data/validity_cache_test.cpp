@@ -8,8 +8,8 @@
 
 #include "core/dispatch_queue.h"
 #include "data/data_fixture.h"
-#include "net/data_valid_cache.h"
-#include "net/memory_cache.h"
+#include "data/data_valid_cache.h"
+#include "data/memory_cache.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -14,7 +14,7 @@ using namespace linux_host;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 const std::string kApp = "Payload/Game.app/";
 
-std::string info(const AppSpec& app = {}) { return infoPlistBytes(infoFor(app), false); }
+std::string info(const TestApp& app = {}) { return infoPlistBytes(infoFor(app), false); }
 
 // A package with a proper Info.plist plus `extra`.
 IpaBuilder game(const std::function<void(IpaBuilder&)>& extra) {
@@ -43,7 +43,7 @@ struct BadPackage {
 class BadPackages : public DeviceTest, public ::testing::WithParamInterface<BadPackage> {
  public:
   std::string write(const IpaBuilder& b) { return package(b); }
-  std::string writeThen(const AppSpec& app, void (*damage)(const fs::path&)) {
+  std::string writeThen(const TestApp& app, void (*damage)(const fs::path&)) {
     const std::string path = package(app);
     damage(path);
     return path;
@@ -159,7 +159,7 @@ TEST_P(BadPackages, AreRefusedAndLeaveTheInstalledVersion) {
   o.limits.reservedBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize - kGiB;
   device_ = makeDevice(o);
   ASSERT_EQ(
-      device_->install(package(AppSpec{.version = "1.0", .artwork = true, .dataBytes = 4096})), 0);
+      device_->install(package(TestApp{.version = "1.0", .artwork = true, .dataBytes = 4096})), 0);
   const auto before = device_->browse();
 
   EXPECT_EQ(device_->install(GetParam().make(*this)), GetParam().code);

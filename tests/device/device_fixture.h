@@ -30,7 +30,7 @@ class DeviceTest : public ::testing::Test {
   }
   std::filesystem::path deviceDir() const { return temp_ / "Device"; }
 
-  std::string package(const AppSpec& app) const {
+  std::string package(const TestApp& app) const {
     const auto path = temp_ / (app.identifier + "-" + app.version + ".ipa");
     EXPECT_TRUE(writeApp(path, app));
     return path.string();

@@ -18,7 +18,7 @@ using linux_host::InstallStep;
 
 constexpr std::uint64_t kOldData = 3000, kNewData = 7000;
 
-AppSpec version(const char* v, std::uint64_t data) {
+TestApp version(const char* v, std::uint64_t data) {
   return {.version = v, .artwork = true, .dataBytes = data};
 }
 

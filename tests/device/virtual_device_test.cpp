@@ -12,7 +12,7 @@ using linux_host::VirtualDevice;
 class InstallFormats : public DeviceTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(InstallFormats, InstallsIntoAContainerThatBrowseReports) {
-  AppSpec app{.identifier = "com.example.racer",
+  TestApp app{.identifier = "com.example.racer",
               .version = "2.1",
               .name = "Racer",
               .schemes = {"racer"},

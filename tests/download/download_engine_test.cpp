@@ -95,6 +95,22 @@ TEST_F(DownloadEngineTest, PauseAndResumeContinueFromThePartialFile) {
   EXPECT_EQ(events_->count("failed"), 0u);
 }
 
+TEST_F(DownloadEngineTest, ARequestItsRecordHasReplacedChangesNothing) {
+  portal_.setThrottle(256 << 10);
+  auto record = package(1, 300 << 10);
+  engine().addWithDownloadRecord(record);
+  ASSERT_TRUE(runUntilPartial(record, 64 << 10));
+
+  record->request.set(HttpRequest::create(*record->url.get()));  // never started
+  const auto counted = record->tempLenth;
+  portal_.setThrottle(0);
+  // The queue's end is told after every step of the old transfer has been handled.
+  ASSERT_TRUE(runUntil([&] { return events_->has("queueComplete"); }));
+  EXPECT_EQ(events_->count("complete"), 0u);
+  EXPECT_NE(record->dowloadState, QXDownloadStateFinished);
+  EXPECT_EQ(record->tempLenth, counted) << "the old transfer's bytes were counted";
+}
+
 TEST_F(DownloadEngineTest, DroppedConnectionFailsTheRecordAndAResumeCompletesIt) {
   portal_.dropNextAfter(100 << 10);
   auto record = package(2, 300 << 10);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/global_notifier.h"
+#include "client/global_notifier.h"
 #include "core/lifecycle_hooks.h"
 #include "download_fixture.h"
 

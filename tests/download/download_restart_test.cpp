@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "apps/app_mgr_core.h"
-#include "core/value_json.h"
+#include "base/value_json.h"
 #include "download_fixture.h"
 #include "net/http/http_request.h"
 #include "support/kill_during_writes.h"

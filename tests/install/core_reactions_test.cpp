@@ -3,7 +3,7 @@
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
 #include "apps/install_pkg_engine.h"
-#include "core/global_notifier.h"
+#include "client/global_notifier.h"
 #include "install_fixture.h"
 
 namespace qx::test {
@@ -22,7 +22,7 @@ class CoreReactionsTest : public InstallTest {
 };
 
 TEST_F(CoreReactionsTest, InstallationReloadsTheRegistryAndRemovalDropsTheApplication) {
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.core"}), true);
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.core"}), true);
   ASSERT_TRUE(log_->waitFor(
       [&] { return registry().isInstalled("com.example.core") && !registry().isLoading(); }));
   EXPECT_GE(log_->count("finish"), 1u);
@@ -35,7 +35,7 @@ TEST_F(CoreReactionsTest, OnlyAcceptedInstallationsAreAnnounced) {
   QXGlobalNotifier::startNotifier();
   engine().installInQueue(
       recordFor("com.example.bad", "1.0", package(IpaBuilder().file("x", "y"), "bad.ipa")), true);
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.good"}), true);
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.good"}), true);
   auto statusBar = [&] { return sandbox_.notices().texts(Kind::StatusBar); };
   ASSERT_TRUE(sandbox_.runUntil([&] { return !statusBar().empty(); }));
   EXPECT_EQ(statusBar(), (std::vector<std::string>{"Game com.example.good 安装完成"}));

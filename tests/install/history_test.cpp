@@ -3,8 +3,8 @@
 #include "apps/app_file_size_manager.h"
 #include "apps/app_history_manager.h"
 #include "core/stored_list.h"
-#include "core/zanbo_util.h"
 #include "install_fixture.h"
+#include "net/zanbo_util.h"
 
 namespace qx::test {
 namespace {
@@ -67,9 +67,9 @@ class OpenAppTest : public InstallTest {};
 
 TEST_F(OpenAppTest, OpeningRecordsHistoryOrTellsWhyNot) {
   ASSERT_EQ(sandbox_.device().install(
-                package(AppSpec{.identifier = "com.example.play", .schemes = {"play"}})),
+                package(TestApp{.identifier = "com.example.play", .schemes = {"play"}})),
             0);
-  ASSERT_EQ(sandbox_.device().install(package(AppSpec{.identifier = "com.example.mute"})), 0);
+  ASSERT_EQ(sandbox_.device().install(package(TestApp{.identifier = "com.example.mute"})), 0);
   QXAppBrowserEngine::appBrowserEngine().registerDelegate(log_);
   QXAppBrowserEngine::appBrowserEngine().reloadAllAppsAsyn();
   ASSERT_TRUE(log_->waitForEvent("finish"));

@@ -72,7 +72,7 @@ TEST_F(InstallEngineTest, ListsMoveARepeatedGameIDAndAreWrittenAtOnce) {
 }
 
 TEST_F(InstallEngineTest, QueuedInstallationInstallsFromATemporaryCopyAndKeepsThePackage) {
-  auto record = recordFor(AppSpec{.identifier = "com.example.one", .version = "1.0"});
+  auto record = recordFor(TestApp{.identifier = "com.example.one", .version = "1.0"});
   engine().installInQueue(record, true);
 
   EXPECT_EQ(log_->events(),
@@ -88,7 +88,7 @@ TEST_F(InstallEngineTest, QueuedInstallationInstallsFromATemporaryCopyAndKeepsTh
 }
 
 TEST_F(InstallEngineTest, DirectInstallationReturnsTheResultAndLeavesTheQueue) {
-  auto good = recordFor(AppSpec{.identifier = "com.example.direct", .version = "2.0"});
+  auto good = recordFor(TestApp{.identifier = "com.example.direct", .version = "2.0"});
   auto missing = recordFor("com.example.gone", "1.0", (packages_ / "gone.ipa").string());
 
   EXPECT_EQ(engine().install(good, false), 0);
@@ -103,13 +103,13 @@ TEST_F(InstallEngineTest, DirectInstallationReturnsTheResultAndLeavesTheQueue) {
 
 // Each package claims the identifier of an installed version 1.0, which must survive.
 TEST_F(InstallEngineTest, RefusedPackagesInstallNothingAndAreStillReportedComplete) {
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.game", .version = "1.0"}),
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.game", .version = "1.0"}),
                           true);
   ASSERT_EQ(installedVersion("com.example.game"), "1.0");
 
   const std::string plist =
-      infoPlistBytes(infoFor(AppSpec{.identifier = "com.example.game", .version = "2.0"}), false);
-  const std::string good = package(AppSpec{.identifier = "com.example.game", .version = "2.0"});
+      infoPlistBytes(infoFor(TestApp{.identifier = "com.example.game", .version = "2.0"}), false);
+  const std::string good = package(TestApp{.identifier = "com.example.game", .version = "2.0"});
   std::string truncated = (packages_ / "truncated.ipa").string();
   fs::copy_file(good, truncated);
   fs::resize_file(truncated, fs::file_size(truncated) / 2);
@@ -144,8 +144,8 @@ TEST_F(InstallEngineTest, RefusedPackagesInstallNothingAndAreStillReportedComple
 }
 
 TEST_F(InstallEngineTest, TwoInstallationsFromTwoThreadsRunOneAfterTheOther) {
-  auto first = recordFor(AppSpec{.identifier = "com.example.first", .dataBytes = 1 << 20});
-  auto second = recordFor(AppSpec{.identifier = "com.example.second"});
+  auto first = recordFor(TestApp{.identifier = "com.example.first", .dataBytes = 1 << 20});
+  auto second = recordFor(TestApp{.identifier = "com.example.second"});
   // Hold the first installation until the second one is queued behind it.
   log_->onBegin = [&](const QXDownloadRecordPtr& r) {
     if (r == first) {
@@ -170,8 +170,8 @@ TEST_F(InstallEngineTest, TwoInstallationsFromTwoThreadsRunOneAfterTheOther) {
 }
 
 TEST_F(InstallEngineTest, UninstallQueueDropsARefusedIdentifierAndMovesOn) {
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.kept"}), true);
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.removed"}), true);
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.kept"}), true);
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.removed"}), true);
 
   engine().unInstallInQueue("");
   engine().unInstallInQueue("com.example.never");  // refused by the device
@@ -188,7 +188,7 @@ TEST_F(InstallEngineTest, UninstallQueueDropsARefusedIdentifierAndMovesOn) {
 
 class RestoredQueueTest : public InstallEngineTest {
   void writeFilesBeforeStart() override {
-    auto restored = recordFor(AppSpec{.identifier = "com.example.restored"});
+    auto restored = recordFor(TestApp{.identifier = "com.example.restored"});
     auto stranger = QXDownloadRecord::decode(restored->encode());
     stranger->gameID.set(std::nullopt);
     ASSERT_TRUE(writeStoredRecords(QXInstallPkgEngine::getInstallingCfgPath(),
@@ -204,7 +204,7 @@ TEST_F(RestoredQueueTest, RestoredQueueWaitsForTheNextQueuedInstallation) {
   EXPECT_FALSE(engine().isInstallingWithGameID("com.example.restored_1.0"));
   EXPECT_EQ(installedVersion("com.example.restored"), "") << "loading starts nothing";
 
-  engine().installInQueue(recordFor(AppSpec{.identifier = "com.example.next"}), true);
+  engine().installInQueue(recordFor(TestApp{.identifier = "com.example.next"}), true);
   EXPECT_EQ(log_->only("begin"), (std::vector<std::string>{"begin com.example.restored_1.0",
                                                            "begin com.example.next_1.0"}));
   EXPECT_EQ(installedVersion("com.example.restored"), "1.0");

@@ -91,7 +91,7 @@ class EventLog final : public QXInstallDelegate, public QXAppBrowserDelegate {
 
 class InstallTest : public ::testing::Test {
  protected:
-  std::string package(const AppSpec& app) const {
+  std::string package(const TestApp& app) const {
     const auto path = packages_ / (app.identifier + "-" + app.version + ".ipa");
     EXPECT_TRUE(writeApp(path, app));
     return path.string();
@@ -112,7 +112,7 @@ class InstallTest : public ::testing::Test {
     record->downloadPath.set(downloadPath);
     return record;
   }
-  QXDownloadRecordPtr recordFor(const AppSpec& app) const {
+  QXDownloadRecordPtr recordFor(const TestApp& app) const {
     return recordFor(app.identifier, app.version, package(app));
   }
   // The device's version of the application, "" when it is not installed.

@@ -34,8 +34,8 @@ bool readByte(int fd, std::chrono::milliseconds timeout) {
 class KilledInstallTest : public InstallTest {};
 
 TEST_F(KilledInstallTest, RestoredQueueInstallsTheInterruptedPackageWithTheNextOne) {
-  auto interrupted = recordFor(AppSpec{.identifier = "com.example.interrupted"});
-  auto next = recordFor(AppSpec{.identifier = "com.example.next"});
+  auto interrupted = recordFor(TestApp{.identifier = "com.example.interrupted"});
+  auto next = recordFor(TestApp{.identifier = "com.example.next"});
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t child = fork();

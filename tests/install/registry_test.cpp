@@ -48,7 +48,7 @@ class RegistryTest : public InstallTest {
     registry().reloadAllAppsAsyn();
     ASSERT_TRUE(log_->waitForEvent("finish", finished + 1));
   }
-  void install(const AppSpec& app) { ASSERT_EQ(sandbox_.device().install(package(app)), 0); }
+  void install(const TestApp& app) { ASSERT_EQ(sandbox_.device().install(package(app)), 0); }
 };
 
 TEST_F(RegistryTest, ReloadListsTheDeviceApplicationsAndReportsEach) {
@@ -84,7 +84,7 @@ TEST_F(RegistryTest, RequestsDuringAReloadRunOneMoreReloadAfterIt) {
   log_->onReload = [&](const std::string&) {
     if (held) return;
     held = true;
-    EXPECT_EQ(sandbox_.device().install(package(AppSpec{.identifier = "com.example.late"})), 0);
+    EXPECT_EQ(sandbox_.device().install(package(TestApp{.identifier = "com.example.late"})), 0);
     for (int i = 0; i < 3; ++i) registry().reloadAllAppsAsyn();
   };
   registry().reloadAllAppsAsyn();

@@ -5,9 +5,9 @@
 #include "apps/app_mgr_core.h"
 #include "apps/download_engine.h"
 #include "apps/install_pkg_engine.h"
-#include "core/global_notifier.h"
-#include "core/zanbo_util.h"
+#include "client/global_notifier.h"
 #include "install_fixture.h"
+#include "net/zanbo_util.h"
 #include "support/portal_fixture.h"
 
 namespace qx::test {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "net/util_coding.h"
-#include "net/util_md5.h"
+#include "base/util_coding.h"
+#include "base/util_md5.h"
 
 namespace qx {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "net/util_coding.h"
+#include "base/util_coding.h"
 #include "net/util_m9.h"
 #include "platform/platform.h"
 #include "support/sandbox_platform.h"

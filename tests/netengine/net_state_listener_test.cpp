@@ -1,6 +1,6 @@
 // The network-state listener writes one "network" record per change of network, and one at stop.
 
-#include "net/net_state_listener.h"
+#include "stats/net_state_listener.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/util_coding.h"
 #include "net/http/http_form_request.h"
-#include "net/util_coding.h"
 #include "net/util_gzip.h"
 #include "net/util_m9.h"
 #include "support/portal_fixture.h"

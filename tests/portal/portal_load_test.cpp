@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/value_json.h"
+#include "base/value_json.h"
 #include "support/portal_fixture.h"
 
 namespace qx::portal {

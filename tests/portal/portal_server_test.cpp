@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "archive_reader.h"
-#include "core/value_json.h"
-#include "net/util_coding.h"
+#include "base/util_coding.h"
+#include "base/value_json.h"
 #include "net/util_gzip.h"
 #include "net/util_m9.h"
 #include "support/portal_fixture.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app_delegate.h"
+#include "client/app_delegate.h"
 #include "core/task_queue.h"
 #include "core/user_setting_default.h"
-#include "core/zanbo_util.h"
+#include "net/zanbo_util.h"
 #include "stats/log_collect.h"
 #include "stats/portal_sandbox.h"
 #include "stats/post_log.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/atomic_file.h"
-#include "core/zanbo_util.h"
+#include "net/zanbo_util.h"
 #include "stats/crash_capture.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "core/value.h"
+#include "base/value.h"
 
 namespace qx::test {
 

@@ -71,7 +71,10 @@ void HttpTestServer::pause(std::chrono::milliseconds bound) {
 void HttpTestServer::serve(const std::string& path, ServedBody body) {
   {
     std::lock_guard lock(mutex_);
+    const bool known = bodies_.contains(path);
     bodies_[path] = std::move(body);
+    // The handlers read the body at answer time; adding them again would race with requests.
+    if (known) return;
   }
   auto handler = [this, path](const httplib::Request& req, httplib::Response& res) {
     answer(path, req, res);

@@ -46,7 +46,7 @@ class HttpTestServer {
   std::string url(const std::string& path) const;
   // Adds handlers of one's own (registered before the canned ones take the path).
   httplib::Server& server() { return server_; }
-  // Serves the body at path for GET and POST.
+  // Serves the body at path for GET and POST; serving the path again replaces the body.
   void serve(const std::string& path, ServedBody body);
   // Every request received, in order of arrival (recorded before the handler runs).
   std::vector<Received> received() const;

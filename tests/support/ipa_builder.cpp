@@ -110,7 +110,7 @@ bool IpaBuilder::write(const std::filesystem::path& path) const {
   return zipClose(zip.release(), nullptr) == ZIP_OK;
 }
 
-Map infoFor(const AppSpec& app) {
+Map infoFor(const TestApp& app) {
   Map info{{"CFBundleIdentifier", app.identifier},      {"CFBundleName", app.name},
            {"CFBundleDisplayName", app.name},           {"CFBundleExecutable", app.name},
            {"CFBundleShortVersionString", app.version}, {"CFBundleVersion", app.version},
@@ -134,7 +134,7 @@ std::string infoPlistBytes(const Map& info, bool binary) {
   return out;
 }
 
-IpaBuilder appPackage(const AppSpec& app) {
+IpaBuilder appPackage(const TestApp& app) {
   const std::string dir = "Payload/" + app.name + ".app/";
   IpaBuilder builder;
   builder.directory(dir)
@@ -146,7 +146,7 @@ IpaBuilder appPackage(const AppSpec& app) {
   return builder;
 }
 
-bool writeApp(const std::filesystem::path& path, const AppSpec& app) {
+bool writeApp(const std::filesystem::path& path, const TestApp& app) {
   return appPackage(app).write(path);
 }
 

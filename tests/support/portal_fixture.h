@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/status.h"
+#include "base/status.h"
 #include "portal/portal_server.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,6 @@
 #include "support/sandbox_platform.h"
 
+#include "client/client_hooks.h"
 #include "core/dispatch_queue.h"
 #include "hosts/linux/linux_platform.h"
 
@@ -17,6 +18,7 @@ SandboxPlatform::SandboxPlatform(SandboxOptions options)
   host.clock = clock_;
   host.notices = notices_;
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
+  connectClientHooks();
 }
 
 bool SandboxPlatform::runUntil(const std::function<bool()>& condition,

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/cate_record_dao.h"
 #include "core/atomic_file.h"
-#include "core/zanbo_util.h"
+#include "data/cate_record_dao.h"
+#include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "stats/portal_sandbox.h"
 #include "support/sandbox_platform.h"

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 
 namespace qx::linux_host {
 

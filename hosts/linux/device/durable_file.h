@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/status.h"
+#include "base/status.h"
 
 namespace qx::linux_host {
 

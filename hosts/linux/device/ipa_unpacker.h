@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 
 namespace qx::linux_host {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/status.h"
+#include "base/status.h"
 
 namespace qx::linux_host {
 

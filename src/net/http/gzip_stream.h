@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 
 namespace qx {
 

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/status.h"
-#include "core/value.h"
+#include "base/status.h"
+#include "base/value.h"
 #include "net/http/http_delegate.h"
 #include "net/http/http_types.h"
 

@@ -1,0 +1,17 @@
+#include "base/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace qx {
+
+void logLine(std::string_view line) {
+  static const bool enabled = std::getenv("KESTRIX_LOG") != nullptr;
+  if (!enabled) return;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+}  // namespace qx
