@@ -1,19 +1,20 @@
 #include "file_transfer.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace qx::portal {
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 256 * 1024;
 
 class MemoryBody : public BodySource {
  public:
@@ -31,18 +32,25 @@ class MemoryBody : public BodySource {
 
 class FileBody : public BodySource {
  public:
-  FileBody(std::ifstream in, std::uint64_t size) : in_(std::move(in)), size_(size) {}
+  FileBody(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~FileBody() override { ::close(fd_); }
+  FileBody(const FileBody&) = delete;
+  FileBody& operator=(const FileBody&) = delete;
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, char* out, size_t n) const override {
-    std::lock_guard lock(mutex_);
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(out, static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in_.gcount()) == n;
+    while (n > 0) {
+      ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      n -= static_cast<size_t>(got);
+    }
+    return true;
   }
 
  private:
-  mutable std::mutex mutex_;  // guards the stream position
-  mutable std::ifstream in_;
+  int fd_;
   std::uint64_t size_;
 };
 
@@ -97,11 +105,13 @@ std::shared_ptr<BodySource> memoryBody(std::string bytes) {
 }
 
 std::shared_ptr<BodySource> fileBody(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  std::ifstream in(path, std::ios::binary);
-  if (ec || !in) return nullptr;
-  return std::make_shared<FileBody>(std::move(in), size);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  return std::make_shared<FileBody>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
 std::optional<ByteRange> parseRange(const std::string& header, std::uint64_t size) {
@@ -147,13 +157,14 @@ void sendBody(const httplib::Request& req, httplib::Response& res, std::shared_p
     res.status = 200;
   }
   auto pacer = std::make_shared<Pacer>(shaping, stopping);
+  // One buffer per answer, left uninitialised: the provider is called once per chunk.
+  std::shared_ptr<char[]> buffer(new char[kChunk]);
   res.set_content_provider(
       static_cast<size_t>(size), contentType,
-      [body, pacer, lease](size_t offset, size_t length, httplib::DataSink& sink) {
-        std::vector<char> buffer(std::min(length, kChunk));
-        size_t n = pacer->allow(buffer.size());
-        if (n == 0 || !body->read(offset, buffer.data(), n)) return false;
-        if (!sink.write(buffer.data(), n)) return false;
+      [body, pacer, lease, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
+        size_t n = pacer->allow(std::min(length, kChunk));
+        if (n == 0 || !body->read(offset, buffer.get(), n)) return false;
+        if (!sink.write(buffer.get(), n)) return false;
         pacer->sent(n);
         return true;
       });

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <fstream>
-
 #include "base/value_json.h"
 
 namespace qx::portal {
@@ -66,6 +64,8 @@ Value RequestRecord::toValue() const {
              {"headers", pairsValue(headers)},
              {"body", bodyValue(body)},
              {"user_agent", userAgent},
+             {"range", range},
+             {"status", status},
              {"identity_problem", identityProblem},
              {"identity_required", identityRequired}};
 }
@@ -99,9 +99,35 @@ std::uint64_t Inbox::addRequest(RequestRecord record) {
   }
   ++countByPath_[record.path];
   lastByPath_[record.path] = record;
+  unanswered_.emplace(record.sequence, record);
   history_.push_back(std::move(record));
   if (history_.size() > kHistoryLimit) history_.pop_front();
   return history_.back().sequence;
+}
+
+void Inbox::addAnswer(std::uint64_t sequence, int status) {
+  std::lock_guard lock(mutex_);
+  auto pending = unanswered_.extract(sequence);
+  if (pending.empty()) return;
+  RequestRecord& record = pending.mapped();
+  record.status = status;
+  for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+    if (it->sequence == sequence) {
+      it->status = status;
+      break;
+    }
+  }
+  if (auto last = lastByPath_.find(record.path);
+      last != lastByPath_.end() && last->second.sequence == sequence) {
+    last->second.status = status;
+  }
+  if (!requestLog_.is_open()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir_, ignored);
+    requestLog_.open(dir_ / "requests.jsonl", std::ios::app);
+  }
+  // Flushed per line, so that a reader sees every answered request whole.
+  requestLog_ << toJson(record.toValue()) << '\n' << std::flush;
 }
 
 void Inbox::addActivation(Activation report) {

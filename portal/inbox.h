@@ -1,12 +1,14 @@
 #pragma once
 // What the portal received, for tests and people to read back: every request (bounded
 // history plus the last one of each path), activation reports, decoded statistics uploads and
-// crash reports. Reports are also appended as JSON lines to files under the data directory.
+// crash reports. Answered requests and reports are also appended as JSON lines to files under
+// the data directory.
 // Thread-safe: one lock guards all lists; request threads add, readers copy.
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,6 +31,8 @@ struct RequestRecord {
   Pairs headers;
   std::string body;
   std::string userAgent;
+  std::string range;              // the Range header
+  int status = 0;                 // the answer's status; 0 until it is settled
   std::string identityProblem;    // empty when the identity parameters were complete
   bool identityRequired = false;  // a protocol endpoint, which the client must identify itself to
 
@@ -58,10 +62,15 @@ struct CrashReport {
 
 class Inbox {
  public:
-  // Reports are appended to activations.jsonl, statistics.jsonl and crashes.jsonl in `dir`.
+  // Answered requests are appended to requests.jsonl, reports to activations.jsonl,
+  // statistics.jsonl and crashes.jsonl in `dir`.
   explicit Inbox(std::filesystem::path dir);
 
-  std::uint64_t addRequest(RequestRecord record);  // returns its sequence number
+  // Records a request on arrival; returns its sequence number.
+  std::uint64_t addRequest(RequestRecord record);
+  // Sets the status of request `sequence` once its answer is settled (before its body is sent)
+  // and appends the request to requests.jsonl.
+  void addAnswer(std::uint64_t sequence, int status);
   void addActivation(Activation report);
   void addStatistics(StatisticsUpload upload);
   void addCrash(CrashReport report);
@@ -83,14 +92,16 @@ class Inbox {
 
   std::filesystem::path dir_;
   mutable std::mutex mutex_;
-  std::uint64_t nextSequence_ = 1;                   // guarded by mutex_
-  std::deque<RequestRecord> history_;                // guarded by mutex_
-  std::map<std::string, RequestRecord> lastByPath_;  // guarded by mutex_
-  std::map<std::string, size_t> countByPath_;        // guarded by mutex_
-  std::vector<std::string> identityProblems_;        // guarded by mutex_
-  std::vector<Activation> activations_;              // guarded by mutex_
-  std::vector<StatisticsUpload> statistics_;         // guarded by mutex_
-  std::vector<CrashReport> crashes_;                 // guarded by mutex_
+  std::uint64_t nextSequence_ = 1;                     // guarded by mutex_
+  std::deque<RequestRecord> history_;                  // guarded by mutex_
+  std::map<std::uint64_t, RequestRecord> unanswered_;  // by sequence; guarded by mutex_
+  std::ofstream requestLog_;                           // requests.jsonl; guarded by mutex_
+  std::map<std::string, RequestRecord> lastByPath_;    // guarded by mutex_
+  std::map<std::string, size_t> countByPath_;          // guarded by mutex_
+  std::vector<std::string> identityProblems_;          // guarded by mutex_
+  std::vector<Activation> activations_;                // guarded by mutex_
+  std::vector<StatisticsUpload> statistics_;           // guarded by mutex_
+  std::vector<CrashReport> crashes_;                   // guarded by mutex_
 };
 
 }  // namespace qx::portal

@@ -10,8 +10,6 @@
 namespace qx::portal {
 namespace {
 
-constexpr size_t kRequestThreads = 16;  // throttled transfers each hold a thread
-
 Status prepare(PortalState& state) {
   if (state.options.dataDir.empty()) return Status::error("the portal needs a data directory");
   auto catalogue = Catalogue::load(state.options.cataloguePath);
@@ -25,25 +23,18 @@ Status prepare(PortalState& state) {
 }
 
 void installRoutes(PortalState& state) {
-  state.server.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-  // An idle keep-alive connection holds a request thread, and stop() waits for it: connections
-  // stay open only for a request that follows at once (clients reconnect on their own).
-  state.server.set_keep_alive_timeout(0);
   installControlRoutes(state);
   Router router(state);
   installProtocolRoutes(router, state);
   installPageRoutes(router, state);
   installFileRoutes(router, state);
   router.fallback();
+  router.recordAnswers();
 }
 
 Status bind(PortalState& state) {
   const auto& o = state.options;
-  if (o.port == 0) {
-    state.port = state.server.bind_to_any_port(o.host);
-  } else if (state.server.bind_to_port(o.host, o.port)) {
-    state.port = o.port;
-  }
+  state.port = state.server.bindTo(o.host, o.port);
   if (state.port <= 0) {
     return Status::error("cannot listen on " + o.host + ":" + std::to_string(o.port));
   }
@@ -81,7 +72,7 @@ Status PortalServer::start() {
   if (auto s = prepare(*state_); !s) return s;
   installRoutes(*state_);
   if (auto s = bind(*state_); !s) return s;
-  state_->thread = std::thread([state = state_.get()] { state->server.listen_after_bind(); });
+  state_->thread = std::thread([state = state_.get()] { state->server.serve(); });
   // stop() only reaches a server that is already listening, so start() returns once it is.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!state_->server.is_running()) {
@@ -96,8 +87,7 @@ Status PortalServer::run() {
   if (auto s = prepare(*state_); !s) return s;
   installRoutes(*state_);
   if (auto s = bind(*state_); !s) return s;
-  if (state_->stopping) return Status::ok();  // stopped while starting
-  if (!state_->server.listen_after_bind() && !state_->stopping) {
+  if (!state_->server.serve()) {
     return Status::error("the portal stopped serving unexpectedly");
   }
   return Status::ok();
@@ -105,7 +95,7 @@ Status PortalServer::run() {
 
 void PortalServer::stop() {
   state_->stopping = true;
-  state_->server.stop();
+  state_->server.stopServing();
   if (state_->thread.joinable()) state_->thread.join();
 }
 

@@ -14,6 +14,7 @@
 
 #include "answers.h"
 #include "catalogue.h"
+#include "http_server.h"
 #include "inbox.h"
 #include "package_store.h"
 #include "portal_server.h"
@@ -48,7 +49,7 @@ struct PortalState {
   std::unique_ptr<Inbox> inbox;
   Switches switches;
   TransferGauge transfers;
-  httplib::Server server;
+  HttpServer server;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::atomic<bool> strictIdentity{true};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "base/value_json.h"
 #include "identity.h"
@@ -25,8 +26,13 @@ RequestRecord recordOf(const httplib::Request& req) {
   for (const auto& [key, value] : req.headers) record.headers.emplace_back(key, value);
   record.body = req.body;
   record.userAgent = req.get_header_value("User-Agent");
+  record.range = req.get_header_value("Range");
   return record;
 }
+
+// The request this thread is answering: a handler and the settling of its answer run on the
+// same request thread, one request at a time.
+thread_local std::uint64_t answering = 0;
 
 // Applies a forced answer; true when it replaced the real one.
 bool applyRule(const PortalState& state, const PathRule& rule, httplib::Response& res) {
@@ -51,7 +57,7 @@ httplib::Server::Handler Router::wrap(Identity identity, Handler handler) {
     record.identityProblem = identityProblem(
         [&req](const std::string& key, std::string& value) { return param(req, key, value); });
     std::string problem = record.identityProblem;
-    state.inbox->addRequest(std::move(record));
+    answering = state.inbox->addRequest(std::move(record));
     if (auto rule = state.switches.takeRule(req.path); rule && applyRule(state, *rule, res)) return;
     if (identity == Identity::Required && !problem.empty() && state.strictIdentity) {
       answerText(res, 400, problem);
@@ -79,6 +85,18 @@ void Router::fallback() {
   };
   state_.server.Get(".*", wrap(Identity::Recorded, notFound));
   state_.server.Post(".*", wrap(Identity::Recorded, notFound));
+}
+
+void Router::recordAnswers() {
+  // Called for every answer once its status is settled, before anything is sent, including the
+  // answers the library makes by itself (a malformed request or Range header).
+  state_.server.set_post_routing_handler(
+      [&state = state_](const httplib::Request& req, httplib::Response& res) {
+        std::uint64_t sequence = std::exchange(answering, 0);
+        if (req.path.rfind("/_control/", 0) == 0) return;
+        if (sequence == 0) sequence = state.inbox->addRequest(recordOf(req));
+        state.inbox->addAnswer(sequence, res.status);
+      });
 }
 
 void answerJson(httplib::Response& res, const Value& value) {

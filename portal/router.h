@@ -1,7 +1,8 @@
 #pragma once
 // Registers the portal's routes so that every answer first records the request (with its user
-// agent and any identity problem), then honours a forced status, redirect or delay for its
-// path, then refuses protocol requests without complete identity parameters (when strict).
+// agent, Range header and any identity problem; its status once answered), then honours a forced
+// status, redirect or delay for its path, then refuses protocol requests without complete identity
+// parameters (when strict).
 
 #include <functional>
 #include <string>
@@ -23,6 +24,9 @@ class Router {
   void getPattern(const std::string& pattern, Identity identity, Handler handler);
   // Answers every path no route took (404), still recorded and subject to forced answers.
   void fallback();
+  // Settles each recorded request's status when its answer is made, and records the requests
+  // that reach no route (the library answers them itself).
+  void recordAnswers();
 
  private:
   httplib::Server::Handler wrap(Identity identity, Handler handler);

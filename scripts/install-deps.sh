@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev zlib1g-dev libminizip-dev libplist-dev libsqlite3-dev
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  curl aria2 unzip zip
+  curl aria2 unzip zip nginx-light
 )
 
 missing=()
