@@ -1,0 +1,30 @@
+#include "web/web_view_manager.h"
+
+QXWebViewManager& QXWebViewManager::sharedInstance() {
+  static auto* instance = new QXWebViewManager();
+  return *instance;
+}
+
+void QXWebViewManager::addWithID(int webViewID, WebViewPtr webView) {
+  if (!webView) return;
+  std::lock_guard lock(mutex_);
+  webViews_[intToString(webViewID)] = std::move(webView);
+}
+
+void QXWebViewManager::removeWithID(int webViewID) {
+  std::lock_guard lock(mutex_);
+  webViews_.erase(intToString(webViewID));
+}
+
+QXWebViewManager::WebViewPtr QXWebViewManager::getWebViewWithID(int webViewID) const {
+  std::lock_guard lock(mutex_);
+  auto found = webViews_.find(intToString(webViewID));
+  return found == webViews_.end() ? nullptr : found->second;
+}
+
+std::vector<QXWebViewManager::WebViewPtr> QXWebViewManager::webViewList() const {
+  std::lock_guard lock(mutex_);
+  std::vector<WebViewPtr> list;
+  for (const auto& [key, webView] : webViews_) list.push_back(webView);
+  return list;
+}
