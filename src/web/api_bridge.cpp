@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "platform/platform.h"
+#include "web/page_trust.h"
 #include "web/script_value.h"
 
 QXApiBridge::QXApiBridge(WebViewPtr webView) : webView_(std::move(webView)) {
@@ -26,7 +27,9 @@ void QXApiBridge::didStartLoad(qx::WebView& webView) {
 }
 
 void QXApiBridge::didFinishLoad(qx::WebView& webView) {
-  if (const auto& library = libraryText()) {
+  // Only pages that may use it get the library; it would give no other page anything anyway.
+  const auto& library = libraryText();
+  if (library && QXPageTrust::isTrustedPage(webView.currentUrl())) {
     std::weak_ptr<qx::WebView> weak = webView_;
     webView.evaluateScript("typeof WebViewJavascriptBridge == 'object'",
                            [weak, library](std::optional<std::string> equipped) {
