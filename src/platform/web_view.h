@@ -24,7 +24,6 @@ enum class NavigationType {
 struct NavigationRequest {
   std::string url;
   NavigationType type = NavigationType::Other;
-  bool mainFrame = true;
 };
 
 class WebView;

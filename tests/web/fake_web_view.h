@@ -21,7 +21,7 @@ class FakeWebView final : public WebView, public std::enable_shared_from_this<Fa
   explicit FakeWebView(std::string url) : url_(std::move(url)) {}
 
   void load(const std::string& url) override {
-    NavigationRequest request{url, NavigationType::Other, true};
+    NavigationRequest request{url, NavigationType::Other};
     if (delegate() && !delegate()->shouldStartLoad(*this, request)) return;
     url_ = url;
     if (delegate()) delegate()->didFinishLoad(*this);
