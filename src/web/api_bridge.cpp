@@ -46,6 +46,7 @@ void QXApiBridge::didFailLoad(qx::WebView& webView, const std::string& error) {
 
 void QXApiBridge::didReceiveWakeUp(qx::WebView& webView) {
   if (&webView == webView_.get()) onNotified(webView_);
+  if (delegate_) delegate_->didReceiveWakeUp(webView);
 }
 
 const std::optional<std::string>& QXApiBridge::libraryText() {
