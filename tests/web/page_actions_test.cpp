@@ -123,6 +123,33 @@ TEST_F(PageActionsTest, BroadcastsReachRegisteredWebViewsShowingTrustedPages) {
   EXPECT_TRUE(QXWebViewManager::sharedInstance().webViewList().size() == 1);
 }
 
+// Records which browser each page went to.
+class RecordedScreens final : public QXBrowserScreens {
+ public:
+  void showLocalBrowser(const std::string& url, int type) override {
+    shown.push_back("local " + std::to_string(type) + " " + url);
+  }
+  void showWebBrowser(const std::string& url) override { shown.push_back("web " + url); }
+  std::vector<std::string> shown;
+};
+
+TEST_F(PageActionsTest, PagesOpenWhereTheTrustRuleSendsThem) {
+  auto screens = std::make_shared<RecordedScreens>();
+  auto& browser = QXBrowser::sharedInstance();
+  browser.setScreens(screens);
+  const std::string portal = platform().portal.base + "/index.html";
+  browser.openPage(localPage());
+  browser.openPage(portal);
+  browser.openPage("http://example.com/");
+  browser.openPage("file:///etc/passwd");
+  browser.openLocalBrowser("http://example.com/x", 2);
+  EXPECT_EQ(screens->shown,
+            (std::vector<std::string>{"local 0 " + localPage(), "local 0 " + portal,
+                                      "web http://example.com/", "web file:///etc/passwd",
+                                      "web http://example.com/x"}));
+  browser.setScreens(nullptr);
+}
+
 TEST(BrowserMarkerTest, TheTypeMarkerIsAddedOnce) {
   auto once = QXBrowser::createLocalTypeBrowserURL("file:///a/b.html?gid=1#top", 2);
   EXPECT_TRUE(QXBrowser::isLocalTypeBrowserOpened(once, 2));
