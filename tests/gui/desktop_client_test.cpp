@@ -1,7 +1,12 @@
 // The desktop client as a user starts it, and the user agent its web views carry.
 
+#include <thread>
+
 #include "gui/gui_fixture.h"
+#include "hosts/gtk/browser_window.h"
+#include "hosts/gtk/gtk_notices.h"
 #include "support/child_process.h"
+#include "support/http_test_server.h"
 
 namespace qx::test {
 namespace {
@@ -61,6 +66,47 @@ TEST_F(DesktopClientTest, TheUserAgentIsTheEnginesOwnAndTheClientsJoinedAsWebKit
   // The "; " join is not a valid agent for WebKit, which keeps its own default instead.
   webkit_settings_set_user_agent(settings, (own + "; " + custom).c_str());
   EXPECT_NE(std::string(webkit_settings_get_user_agent(settings)), own + "; " + custom);
+}
+
+TEST_F(DesktopClientTest, TheWindowOpensTrustedPagesLocallyAndOthersInTheWebBrowser) {
+  HttpTestServer other;
+  other.server().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body>elsewhere</body></html>", "text/html");
+  });
+  gtk_host::GtkNotices notices;
+  auto window = gtk_host::BrowserWindow::create(nullptr, notices);
+  QXBrowser::sharedInstance().setScreens(window);
+  gtk_window_present(window->window());
+
+  QXBrowser::sharedInstance().openPage(other.url("/page.html"));
+  ASSERT_TRUE(window->showsWebBrowser());
+  ASSERT_TRUE(runUntil([&] { return window->webView()->currentUrl() == other.url("/page.html"); }));
+  EXPECT_EQ(json(*window->webView(), "typeof window.ApiBridge"), "\"undefined\"");
+
+  QXBrowser::sharedInstance().openPage(QXZanboUtil::getLocalPage("index.html"));
+  EXPECT_FALSE(window->showsWebBrowser());
+  bool loaded = false;
+  window->whenLoaded([&] { loaded = true; });
+  ASSERT_TRUE(runUntil([&] { return loaded; }));
+  EXPECT_TRUE(waitForJson(*window->localView(), "typeof window.ApiBridge", "\"object\""));
+
+  QXBrowser::sharedInstance().setScreens(nullptr);
+  gtk_window_destroy(window->window());
+}
+
+TEST_F(DesktopClientTest, TheMainQueueRunsOnTheGlibContextInOrder) {
+  auto& queue = *platform().mainQueue;
+  std::vector<std::string> ran;
+  std::thread poster([&] {
+    for (const char* name : {"a", "b", "c"}) queue.post([&ran, name] { ran.push_back(name); });
+  });
+  poster.join();
+  auto cancelled = queue.postDelayed(std::chrono::milliseconds(20), [&] { ran.push_back("x"); });
+  queue.postDelayed(std::chrono::milliseconds(40), [&] { ran.push_back("late"); });
+  queue.cancel(cancelled);
+  EXPECT_TRUE(queue.isCurrent());
+  ASSERT_TRUE(runUntil([&] { return !ran.empty() && ran.back() == "late"; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "late"}));
 }
 
 }  // namespace
