@@ -1,6 +1,7 @@
 #include "web/browser.h"
 
 #include "base/log.h"
+#include "base/string_extension.h"
 #include "web/api_bridge_manager.h"
 #include "web/page_trust.h"
 #include "web/util_url.h"
@@ -8,15 +9,9 @@
 
 namespace {
 
-// FNV-1a: a stable text hash, the same for creating and testing the marker.
-std::uint32_t textHash(const std::string& text) {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-  return hash;
-}
-
-std::string markerKey() { return std::to_string(textHash("type")); }
-std::string markerValue(int type) { return std::to_string(textHash(std::to_string(type))); }
+// A stable text hash, the same for creating and testing the marker.
+std::string markerKey() { return qx::hashString("type"); }
+std::string markerValue(int type) { return qx::hashString(std::to_string(type)); }
 
 }  // namespace
 
@@ -56,13 +51,11 @@ void QXBrowser::willReleaseLocalBrowser(const qx::WebView& webView) {
 
 std::string QXBrowser::createLocalTypeBrowserURL(const std::string& url, int type) {
   if (isLocalTypeBrowserOpened(url, type)) return url;
-  std::string marker = markerKey() + "=" + markerValue(type);
+  // Into the query, before any fragment, where the test reads it.
   auto fragment = url.find('#');
-  std::string base = url.substr(0, fragment);
   std::string rest = fragment == std::string::npos ? "" : url.substr(fragment);
-  char joint = base.find('?') == std::string::npos ? '?' : '&';
-  if (!base.empty() && (base.back() == '?' || base.back() == '&')) return base + marker + rest;
-  return base + joint + marker + rest;
+  return qx::urlByAppendingKeyValues(url.substr(0, fragment), {{markerKey(), markerValue(type)}}) +
+         rest;
 }
 
 bool QXBrowser::isLocalTypeBrowserOpened(const std::string& url, int type) {

@@ -2,8 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <memory>
+
+#include "web/ascii_case.h"
 
 namespace qx {
 namespace {
@@ -20,12 +21,6 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags) {
   return value;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 std::optional<PageAddress> parsePageAddress(const std::string& url) {
@@ -36,8 +31,8 @@ std::optional<PageAddress> parsePageAddress(const std::string& url) {
   auto scheme = part(handle.get(), CURLUPART_SCHEME, 0);
   if (!scheme) return std::nullopt;
   PageAddress address;
-  address.scheme = lower(*scheme);
-  address.host = lower(part(handle.get(), CURLUPART_HOST, 0).value_or(""));
+  address.scheme = asciiLower(*scheme);
+  address.host = asciiLower(part(handle.get(), CURLUPART_HOST, 0).value_or(""));
   auto port = part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   address.port = port ? std::atoi(port->c_str()) : 0;
   address.path = part(handle.get(), CURLUPART_PATH, CURLU_URLDECODE).value_or("");

@@ -22,3 +22,6 @@ struct QXPageCall {
 };
 
 using QXPageMethod = std::function<void(const QXPageCall&)>;
+
+// A text value as it is, a number as its decimal text, anything else empty.
+std::string pageText(const qx::Value* value);

@@ -33,6 +33,3 @@ struct QXPageGameInfo {
   // The update engine's record for the identifier when it offers one, else a new record.
   QXDownloadRecordPtr downloadRecord() const;
 };
-
-// A text value as it is, a number as its decimal text, anything else empty.
-std::string pageText(const qx::Value* value);

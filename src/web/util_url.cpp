@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "web/ascii_case.h"
 #include "web/page_address.h"
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::string trimBlanks(const std::string& text) {
   auto first = text.find_first_not_of(" \t");
@@ -47,7 +42,7 @@ bool QXUtilURL::isImageUrl(const std::optional<std::string>& url) {
   auto name = path.substr(path.find_last_of('/') + 1);
   auto dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
-  auto extension = lower(name.substr(dot + 1));
+  auto extension = qx::asciiLower(name.substr(dot + 1));
   return extension == "gif" || extension == "jpeg" || extension == "jpg" || extension == "png";
 }
 

@@ -1,23 +1,17 @@
 #include "web/xml_http_request.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "base/log.h"
 #include "data/data_valid_cache.h"
 #include "net/http/http_request.h"
+#include "web/ascii_case.h"
 #include "web/page_trust.h"
 #include "web/script_value.h"
 #include "web/text_decoding.h"
 
 namespace {
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 bool isSuccess(int status) { return status >= 200 && status < 300; }
 
@@ -30,7 +24,7 @@ QXXMLHttpRequest::QXXMLHttpRequest(qx::Value objectId, std::weak_ptr<qx::WebView
 void QXXMLHttpRequest::open(const std::string& method, const std::string& url,
                             const std::string& userAgent, const std::optional<std::string>& referer,
                             const std::optional<std::string>& cookie) {
-  method_ = upper(method);
+  method_ = qx::asciiUpper(method);
   if (method_ != "GET" && method_ != "POST" && method_ != "HEAD") {
     answer(405, "Method Not Allowed");
     return;
@@ -63,7 +57,7 @@ void QXXMLHttpRequest::overrideMimeType(const std::string& mimeType) {
     start = end + separator.size();
   }
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (upper(pieces[i]) != "CHARSET") continue;
+    if (qx::asciiUpper(pieces[i]) != "CHARSET") continue;
     if (i + 1 < pieces.size()) responseCharset_ = pieces[i + 1];
     return;
   }
@@ -142,6 +136,7 @@ void QXXMLHttpRequest::end() {
   hasEnded_ = true;
   if (request_) request_->setDelegate(nullptr);
   request_.reset();
+  // The owner drops its reference in there; this object stays alive until the call returns.
   auto self = shared_from_this();
   if (ended_) ended_(*this);
 }
