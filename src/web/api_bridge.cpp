@@ -64,19 +64,10 @@ const std::optional<std::string>& QXApiBridge::libraryText() {
   return *text;
 }
 
-void QXApiBridge::callJS(const std::string& script, qx::WebView& webView) {
-  webView.evaluateScript(script);
-}
-
 void QXApiBridge::callJSOnMainThread(std::string script, std::weak_ptr<qx::WebView> webView) {
   qx::platform().mainQueue->post([script = std::move(script), webView] {
     if (auto view = webView.lock()) view->evaluateScript(script);
   });
-}
-
-void QXApiBridge::callJSFunction(const std::string& function, const qx::Value& argument,
-                                 qx::WebView& webView) {
-  webView.evaluateScript(qx::scriptCall(function, argument));
 }
 
 namespace {

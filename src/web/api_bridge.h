@@ -44,12 +44,8 @@ class QXApiBridge final : public qx::WebViewDelegate {
   // The message pump for the web view's current page.
   static void onNotified(const WebViewPtr& webView);
 
-  // Script calls into the page of the given web view.
-  static void callJS(const std::string& script, qx::WebView& webView);
+  // Evaluates the script in the web view on the main queue, from any thread.
   static void callJSOnMainThread(std::string script, std::weak_ptr<qx::WebView> webView);
-  // "function(argument)", the argument as a script literal.
-  static void callJSFunction(const std::string& function, const qx::Value& argument,
-                             qx::WebView& webView);
   // "ApiBridge.onCallback(id)" or "ApiBridge.onCallback(id, data)" in the web view that made the
   // call, with the call's "callbackId"; nothing when the id is no number or string.
   static void callbackJSWithCallbackId(const QXPageCall& call,

@@ -16,12 +16,6 @@ void QXWebViewManager::removeWithID(int webViewID) {
   webViews_.erase(intToString(webViewID));
 }
 
-QXWebViewManager::WebViewPtr QXWebViewManager::getWebViewWithID(int webViewID) const {
-  std::lock_guard lock(mutex_);
-  auto found = webViews_.find(intToString(webViewID));
-  return found == webViews_.end() ? nullptr : found->second;
-}
-
 std::vector<QXWebViewManager::WebViewPtr> QXWebViewManager::webViewList() const {
   std::lock_guard lock(mutex_);
   std::vector<WebViewPtr> list;

@@ -22,7 +22,6 @@ class QXWebViewManager {
 
   void addWithID(int webViewID, WebViewPtr webView);
   void removeWithID(int webViewID);
-  WebViewPtr getWebViewWithID(int webViewID) const;
   // A copy of every registered web view, in no particular order.
   std::vector<WebViewPtr> webViewList() const;
   static std::string intToString(int value) { return std::to_string(value); }
