@@ -31,11 +31,14 @@ void QXApiBridge::didFinishLoad(qx::WebView& webView) {
   const auto& library = libraryText();
   if (library && QXPageTrust::isTrustedPage(webView.currentUrl())) {
     std::weak_ptr<qx::WebView> weak = webView_;
-    webView.evaluateScript("typeof WebViewJavascriptBridge == 'object'",
-                           [weak, library](std::optional<std::string> equipped) {
-                             auto view = weak.lock();
-                             if (view && equipped != "true") view->evaluateScript(*library);
-                           });
+    webView.evaluateScript(
+        "typeof WebViewJavascriptBridge == 'object'",
+        [weak, library](std::optional<std::string> equipped) {
+          // The page may have changed meanwhile; the new one is judged again.
+          auto view = weak.lock();
+          if (view && equipped != "true" && QXPageTrust::isTrustedPage(view->currentUrl()))
+            view->evaluateScript(*library);
+        });
   }
   if (delegate_) delegate_->didFinishLoad(webView);
 }
