@@ -95,9 +95,14 @@ void QXApiBridge::callbackJSWithCallbackId(const QXPageCall& call,
   if (auto script = callbackScript(call, data)) call.webView->evaluateScript(*script);
 }
 
-void QXApiBridge::callbackJSWithCallbackIdOnMainThread(const QXPageCall& call,
-                                                       std::optional<qx::Value> data) {
-  if (auto script = callbackScript(call, data)) callJSOnMainThread(*script, call.webView);
+QXApiBridge::DeferredReply QXApiBridge::callbackJSWithCallbackIdOnMainThread(
+    const QXPageCall& call) {
+  QXPageCall target;
+  if (const qx::Value* id = call.arg("callbackId")) target.args = qx::Map{{"callbackId", *id}};
+  std::weak_ptr<qx::WebView> webView = call.webView;
+  return [target, webView](qx::Value data) {
+    if (auto script = callbackScript(target, data)) callJSOnMainThread(*script, webView);
+  };
 }
 
 QXBridgeClassTable::Methods QXApiBridge::pageMethods() {

@@ -8,8 +8,10 @@
 // queue is read in the main frame only, so frames inside a page reach nothing. A wake-up runs at
 // most kPumpRounds fetches; the page library wakes the client again for what is left.
 //
-// Threads: main queue, except the OnMainThread calls, which may come from any thread.
+// Threads: main queue, except callJSOnMainThread and the deferred replies, which may come from any
+// thread.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +52,10 @@ class QXApiBridge final : public qx::WebViewDelegate {
   // call, with the call's "callbackId"; nothing when the id is no number or string.
   static void callbackJSWithCallbackId(const QXPageCall& call,
                                        const std::optional<qx::Value>& data = std::nullopt);
-  static void callbackJSWithCallbackIdOnMainThread(const QXPageCall& call,
-                                                   std::optional<qx::Value> data);
+  // The same reply for later: made on the main queue, called from any thread with the data, it
+  // evaluates there. It holds the web view weakly, so background work never owns a web view.
+  using DeferredReply = std::function<void(qx::Value data)>;
+  static DeferredReply callbackJSWithCallbackIdOnMainThread(const QXPageCall& call);
 
   // The text of bundleDir/bridgeLib.js, read once; nothing when missing.
   static const std::optional<std::string>& libraryText();

@@ -66,29 +66,31 @@ void resumeDownloadTask(const QXPageCall& call) { QXUtilPageApp::resumeWithGameI
 void startupNativeApp(const QXPageCall& call) { QXUtilPageApp::openApp(call.text("identifier")); }
 
 void getInstalledAppsAsync(const QXPageCall& call) {
-  QXTaskQueue::sharedInstance().background([call] {
-    Array apps;
-    for (const auto& info : QXAppMgrCore::appBrowserEngine().getAppsList()) {
-      apps.push_back(Map{
-          {"versionCode", 0},
-          {"pkgName", QXAppBrowserEngine::getIdentifierWithInfo(info).value_or("")},
-          {"versionName", QXAppBrowserEngine::getVersionStringWithInfo(info).value_or("")},
+  QXTaskQueue::sharedInstance().background(
+      [reply = QXApiBridge::callbackJSWithCallbackIdOnMainThread(call)] {
+        Array apps;
+        for (const auto& info : QXAppMgrCore::appBrowserEngine().getAppsList()) {
+          apps.push_back(Map{
+              {"versionCode", 0},
+              {"pkgName", QXAppBrowserEngine::getIdentifierWithInfo(info).value_or("")},
+              {"versionName", QXAppBrowserEngine::getVersionStringWithInfo(info).value_or("")},
+          });
+        }
+        reply(Map{{"apps", std::move(apps)}});
       });
-    }
-    QXApiBridge::callbackJSWithCallbackIdOnMainThread(call, Value(Map{{"apps", std::move(apps)}}));
-  });
 }
 
 void getCurDownloadingTasksAsync(const QXPageCall& call) {
-  QXTaskQueue::sharedInstance().background([call] {
-    Map tasks;
-    for (const auto& record : QXAppMgrCore::downloadEngine().getDownloadList()) {
-      tasks.set(
-          record->gameID.get().value_or(""),
-          Map{{"progress", record->tempLenth.load()}, {"fileLength", record->contentLenth.load()}});
-    }
-    QXApiBridge::callbackJSWithCallbackIdOnMainThread(call, Value(std::move(tasks)));
-  });
+  QXTaskQueue::sharedInstance().background(
+      [reply = QXApiBridge::callbackJSWithCallbackIdOnMainThread(call)] {
+        Map tasks;
+        for (const auto& record : QXAppMgrCore::downloadEngine().getDownloadList()) {
+          tasks.set(record->gameID.get().value_or(""),
+                    Map{{"progress", record->tempLenth.load()},
+                        {"fileLength", record->contentLenth.load()}});
+        }
+        reply(std::move(tasks));
+      });
 }
 
 void setCurrentDownloadInfo(const QXPageCall& call) {

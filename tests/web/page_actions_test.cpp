@@ -123,6 +123,29 @@ TEST_F(PageActionsTest, BroadcastsReachRegisteredWebViewsShowingTrustedPages) {
   EXPECT_TRUE(QXWebViewManager::sharedInstance().webViewList().size() == 1);
 }
 
+TEST_F(PageActionsTest, ListsAreAnsweredFromTheBackgroundToTheAskingPage) {
+  auto record = std::make_shared<QXDownloadRecord>();
+  record->identifier.set("com.t.list");
+  record->versionString.set("1.0");
+  record->gameID.set("com.t.list_1.0");
+  record->url.set(server_.url("/list.ipa"));
+  QXAppMgrCore::downloadEngine().addWithDownloadRecord(record);
+  QXAppMgrCore::downloadEngine().pauseWithGameID(record->gameID.get());
+  record->tempLenth = 5;
+  record->contentLenth = 9;
+
+  auto view = openView(localPage());
+  view->post({message("KestrixClient", "getCurDownloadingTasksAsync:", Map{{"callbackId", 1}}),
+              message("KestrixClient", "getInstalledAppsAsync:", Map{{"callbackId", "apps"}})});
+  ASSERT_TRUE(
+      runUntil([&] { return view->scriptsStartingWith("ApiBridge.onCallback").size() == 2; }));
+  auto replies = view->scriptsStartingWith("ApiBridge.onCallback");
+  std::sort(replies.begin(), replies.end());
+  EXPECT_EQ(replies[0], "ApiBridge.onCallback(\"apps\", {\"apps\":[]})");
+  EXPECT_EQ(replies[1],
+            "ApiBridge.onCallback(1, {\"com.t.list_1.0\":{\"progress\":5,\"fileLength\":9}})");
+}
+
 // Records which browser each page went to.
 class RecordedScreens final : public QXBrowserScreens {
  public:
