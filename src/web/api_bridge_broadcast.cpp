@@ -36,13 +36,12 @@ std::string QXApiBridgeManager::stateChangeScript(const std::string& identifier,
 }
 
 void QXApiBridgeManager::broadcast(const std::string& script) {
-  for (const auto& webView : QXWebViewManager::sharedInstance().webViewList()) {
-    std::weak_ptr<qx::WebView> weak = webView;
-    qx::platform().mainQueue->post([weak, script] {
-      auto view = weak.lock();
-      if (view && QXPageTrust::isTrustedPage(view->currentUrl())) view->evaluateScript(script);
-    });
-  }
+  // The registry is read on the main queue, so a background task never holds a web view.
+  qx::platform().mainQueue->post([script] {
+    for (const auto& view : QXWebViewManager::sharedInstance().webViewList()) {
+      if (QXPageTrust::isTrustedPage(view->currentUrl())) view->evaluateScript(script);
+    }
+  });
 }
 
 void QXApiBridgeManager::appStateChange(const std::string& identifier, const std::string& version) {

@@ -4,7 +4,7 @@
 //
 // Page operations run on the main queue and reply to the web view that asked. Broadcasts go to
 // every registered web view (QXWebViewManager) that shows a trusted page; they are computed on
-// background queues and evaluated on the main queue.
+// background queues, and the registry is read and the scripts evaluated on the main queue.
 
 #include <string>
 
