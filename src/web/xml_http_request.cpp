@@ -24,6 +24,10 @@ QXXMLHttpRequest::QXXMLHttpRequest(qx::Value objectId, std::weak_ptr<qx::WebView
 void QXXMLHttpRequest::open(const std::string& method, const std::string& url,
                             const std::string& userAgent, const std::optional<std::string>& referer,
                             const std::optional<std::string>& cookie) {
+  if (hasEnded_) return;
+  // Opening again starts over, as a page's own request object does.
+  if (request_) request_->clearDelegatesAndCancel();
+  request_.reset();
   method_ = qx::asciiUpper(method);
   if (method_ != "GET" && method_ != "POST" && method_ != "HEAD") {
     answer(405, "Method Not Allowed");
