@@ -17,29 +17,14 @@
 #include "core/dispatch_queue.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/install_wait.h"
+#include "hosts/cli/wait.h"
 
 using namespace std::chrono_literals;
 
 namespace qx::cli {
 namespace {
 
-// Runs the blocking work on a background queue while the main queue keeps running.
-template <class T>
-T inBackground(Context& context, std::function<T()> work) {
-  T result{};
-  std::atomic<bool> done{false};
-  globalQueue(QueuePriority::Default).async([&] {
-    result = work();
-    done = true;
-  });
-  context.loop.runUntil([&] { return done.load(); }, 24h);
-  return result;
-}
-
-std::vector<QXDownloadRecordPtr> offers(Context& context) {
-  return inBackground<std::vector<QXDownloadRecordPtr>>(
-      context, [] { return QXUpdateEngine::updateEngine().loadUpdateList(); });
-}
+std::vector<QXDownloadRecordPtr> offers() { return QXUpdateEngine::updateEngine().loadUpdateList(); }
 
 std::string flagNames(const QXAppRecordWrap& game) {
   std::string names;
@@ -54,11 +39,11 @@ std::string flagNames(const QXAppRecordWrap& game) {
 
 // Reloads the registry, which makes the core classify every application and then ask the portal
 // for the flags of the games found; returns once those flags are settled.
-bool classifyInstalled(Context& context) {
+bool classifyInstalled() {
   auto engine = QXAppMgrCore::appWrapEngine();
   const std::uint64_t settled = engine->flagPassesSettled();
-  if (!reloadRegistry(context)) return false;
-  return context.loop.runUntil(
+  if (!reloadRegistry()) return false;
+  return waitUntil(
       [&] { return engine->flagPassesSettled() > settled || engine->getGameIDs().empty(); }, 60s);
 }
 
@@ -68,7 +53,7 @@ ExitCode games(Context& context) {
     context.err << "kestrix games: takes no arguments but --all\n";
     return kUsage;
   }
-  if (!classifyInstalled(context)) {
+  if (!classifyInstalled()) {
     context.err << "kestrix games: the device or the portal did not answer in time\n";
     return kFailure;
   }
@@ -91,7 +76,7 @@ ExitCode updates(Context& context) {
     return kUsage;
   }
   auto& ignored = QXUpdateIgnoreManager::sharedInstance();
-  for (const auto& record : offers(context)) {
+  for (const auto& record : offers()) {
     const std::string identifier = record->identifier.get().value_or("");
     context.out << identifier << "  " << record->versionString.get().value_or("") << "  "
                 << record->contentLenth.load() << " bytes"
@@ -119,7 +104,7 @@ ExitCode upgrade(Context& context) {
   const bool all = context.args[0] == "--all";
   auto& ignored = QXUpdateIgnoreManager::sharedInstance();
   std::vector<QXDownloadRecordPtr> chosen;
-  for (const auto& record : offers(context)) {
+  for (const auto& record : offers()) {
     const std::string identifier = record->identifier.get().value_or("");
     if (all ? !ignored.isInlist(identifier) : identifier == context.args[0])
       chosen.push_back(record);
@@ -134,7 +119,7 @@ ExitCode upgrade(Context& context) {
   auto ended = [](const QXDownloadRecordPtr& r) {
     return r->dowloadState == QXDownloadStateFinished || r->dowloadState == QXDownloadStateFailed;
   };
-  context.loop.runUntil([&] { return std::all_of(chosen.begin(), chosen.end(), ended); }, 24h);
+  waitUntil([&] { return std::all_of(chosen.begin(), chosen.end(), ended); }, 24h);
   bool allFinished = true;
   for (const auto& record : chosen) {
     const bool finished = record->dowloadState == QXDownloadStateFinished;
