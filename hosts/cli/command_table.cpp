@@ -1,7 +1,6 @@
-#include "hosts/cli/command.h"
-
 #include <algorithm>
 
+#include "hosts/cli/command.h"
 #include "hosts/cli/embedded_portal.h"
 #include "platform/platform.h"
 

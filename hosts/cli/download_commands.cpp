@@ -227,9 +227,8 @@ void registerDownloadCommands(CommandList& list) {
       {"downloads", "", "list the download queue: state, bytes, total and speed",
        "States: queued, downloading, paused, failed. After a restart every download is paused.",
        false, listDownloads});
-  list.push_back(
-      {"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)",
-       "A kestrix download or resume that follows it ends.", false, pause});
+  list.push_back({"pause", "GAMEID", "pause a download (GAMEID is bundle identifier _ version)",
+                  "A kestrix download or resume that follows it ends.", false, pause});
   list.push_back({"resume", "GAMEID", "resume a download from its partial file, in the foreground",
                   "Shows the progress like download and installs the package; Ctrl-C pauses again.",
                   true, resume});

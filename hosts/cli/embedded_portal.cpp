@@ -14,8 +14,7 @@ bool ensurePortal(const std::string& baseUrl, std::ostream& err) {
   auto started = linux_host::ensurePortalRunning(
       {.baseUrl = baseUrl, .dataDir = platform().homeDir / "Portal"});
   if (!started) {
-    err << "kestrix: cannot start the embedded portal: " << started.status().message()
-              << "\n";
+    err << "kestrix: cannot start the embedded portal: " << started.status().message() << "\n";
     return false;
   }
   return true;

@@ -50,9 +50,8 @@ constexpr int kOwnerStoppedExit = kFailure;
 
 }  // namespace
 
-std::optional<ExitCode> runAsFace(owner::LineChannel& channel,
-                                  const owner::CommandRequest& request, std::ostream& out,
-                                  std::ostream& err) {
+std::optional<ExitCode> runAsFace(owner::LineChannel& channel, const owner::CommandRequest& request,
+                                  std::ostream& out, std::ostream& err) {
   if (!channel.send(owner::commandMessage(request))) return std::nullopt;
   InterruptPipe interrupts;
   bool started = false;

@@ -14,8 +14,7 @@ namespace qx::cli {
 
 // The command's exit code; nullopt when the owner ended before it took the command (it was
 // leaving), so the caller claims the home again and the command runs once, elsewhere.
-std::optional<ExitCode> runAsFace(owner::LineChannel& channel,
-                                  const owner::CommandRequest& request, std::ostream& out,
-                                  std::ostream& err);
+std::optional<ExitCode> runAsFace(owner::LineChannel& channel, const owner::CommandRequest& request,
+                                  std::ostream& out, std::ostream& err);
 
 }  // namespace qx::cli

@@ -36,12 +36,9 @@ ExitCode runFaceCommand(owner::LineChannel& channel, const Value& message, std::
       if (owner::typeOf(*next) == "pause") paused = true;
     paused = true;  // the face went away: nobody follows the command any more
   });
-  Context context{{request->args.begin() + 1, request->args.end()},
-                  out,
-                  err,
-                  request->cwd,
-                  request->terminal,
-                  [&] { return paused || ownerInterrupted; }};
+  Context context{
+      {request->args.begin() + 1, request->args.end()}, out, err, request->cwd, request->terminal,
+      [&] { return paused || ownerInterrupted; }};
   const ExitCode code = runRequest(*request, context);
   ::shutdown(channel.fd(), SHUT_RD);  // ends the listener's read; the answer still goes out
   listener.join();

@@ -24,7 +24,9 @@ using namespace std::chrono_literals;
 namespace qx::cli {
 namespace {
 
-std::vector<QXDownloadRecordPtr> offers() { return QXUpdateEngine::updateEngine().loadUpdateList(); }
+std::vector<QXDownloadRecordPtr> offers() {
+  return QXUpdateEngine::updateEngine().loadUpdateList();
+}
 
 std::string flagNames(const QXAppRecordWrap& game) {
   std::string names;

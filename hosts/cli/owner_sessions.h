@@ -17,7 +17,7 @@ class OwnerSessions {
 
  private:
   std::mutex mutex_;
-  int running_ = 0;     // guarded by mutex_
+  int running_ = 0;      // guarded by mutex_
   bool closed_ = false;  // guarded by mutex_
 };
 

@@ -26,9 +26,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 void drainQueues() {
   auto drained = std::make_shared<std::atomic<bool>>(false);
-  platform().mainQueue->post([drained] {
-    engineTaskQueue().background([drained] { *drained = true; });
-  });
+  platform().mainQueue->post(
+      [drained] { engineTaskQueue().background([drained] { *drained = true; }); });
   waitUntil([&] { return drained->load(); }, std::chrono::seconds(10));
 }
 

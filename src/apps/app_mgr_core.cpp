@@ -24,7 +24,8 @@ QXAppMgrCore::QXAppMgrCore()
   downloadEngine_.setDelegate(this);
   installPkgEngine_.setDelegate(this);
   updateEngine_.setDelegate(this);
-  downloadEngine_.setFinishedHandOff([this](const QXDownloadRecordPtr& record) { handOff(record); });
+  downloadEngine_.setFinishedHandOff(
+      [this](const QXDownloadRecordPtr& record) { handOff(record); });
 }
 
 QXDownloadEngine& QXAppMgrCore::downloadEngine() { return sharedInstance().downloadEngine_; }

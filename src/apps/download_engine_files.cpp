@@ -23,7 +23,8 @@ bool isInside(const fs::path& path, const fs::path& directory) {
   if (error) return false;
   const fs::path root = fs::weakly_canonical(directory, error);
   if (error) return false;
-  auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+  auto [rootEnd, pathAt] =
+      std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
   return rootEnd == root.end() && pathAt != resolved.end();
 }
 
@@ -62,7 +63,8 @@ void QXDownloadEngine::finishWholeFiles() {
   }
   for (const auto& record : finished)
     engineTaskQueue().foreground([this, record] {
-      performDelegates([&](QXDownloadDelegate& observer) { observer.fetchComplete(nullptr, record); });
+      performDelegates(
+          [&](QXDownloadDelegate& observer) { observer.fetchComplete(nullptr, record); });
     });
 }
 

@@ -52,7 +52,8 @@ void writeRecords(const std::filesystem::path& path, const std::deque<QXDownload
   stored.reserve(list.size());
   for (const auto& record : list) {
     stored.push_back(record->encode());
-    auto found = attempts ? attempts->find(record->gameID.get().value_or("")) : Attempts::const_iterator{};
+    auto found =
+        attempts ? attempts->find(record->gameID.get().value_or("")) : Attempts::const_iterator{};
     if (attempts && found != attempts->end()) stored.back().set(kAttemptsKey, found->second);
   }
   if (auto status = qx::writeStoredRecords(path, stored); !status.isOk())

@@ -36,8 +36,8 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
 
   // The installations that a previous run left in the queue.
   struct Interrupted {
-    Records retried;   // still queued; the runner installs them again
-    Records givenUp;   // their installation stopped the process kMaxInstallAttempts times
+    Records retried;  // still queued; the runner installs them again
+    Records givenUp;  // their installation stopped the process kMaxInstallAttempts times
   };
 
   // Created on first use (thread-safe), never destroyed; loads both files when created.
