@@ -41,14 +41,17 @@ ExitCode followAndInstall(Context& context, const QXDownloadRecordPtr& record,
 // for installation, never between the two.
 template <class T>
 T onEngineQueue(std::function<T()> work) {
-  T result{};
-  std::atomic<bool> done{false};
-  QXDownloadEngine::engineTaskQueue().background([&] {
-    result = work();
-    done = true;
+  struct Outcome {
+    T result{};
+    std::atomic<bool> done{false};
+  };
+  auto outcome = std::make_shared<Outcome>();
+  QXDownloadEngine::engineTaskQueue().background([outcome, work = std::move(work)] {
+    outcome->result = work();
+    outcome->done = true;
   });
-  waitUntil([&] { return done.load(); }, std::chrono::hours(1));
-  return result;
+  waitUntil([&] { return outcome->done.load(); }, std::chrono::hours(24 * 365));
+  return outcome->result;
 }
 
 // What a download command follows: the game's running download or queued installation when
@@ -59,7 +62,7 @@ struct Followed {
 };
 
 Followed startOrJoin(const QXDownloadRecordPtr& record) {
-  return onEngineQueue<Followed>([&record]() -> Followed {
+  return onEngineQueue<Followed>([record]() -> Followed {
     const auto gameID = record->gameID.get();
     if (auto queued = QXAppMgrCore::installPkgEngine().getInstallingRecordWithGameID(gameID))
       return {queued, true};

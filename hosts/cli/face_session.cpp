@@ -1,6 +1,7 @@
 #include "hosts/cli/face_session.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <ostream>
 #include <thread>
@@ -11,6 +12,14 @@
 
 namespace qx::cli {
 namespace {
+
+// A face sends its command as soon as it connects; a connection that says nothing this long is
+// dropped, so it cannot keep the owner from leaving.
+constexpr timeval kCommandTimeout{5, 0};
+
+void setReceiveTimeout(int fd, timeval timeout) {
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
 
 ExitCode runRequest(const owner::CommandRequest& request, Context& context) {
   const Command* command = findCommand(request.args[0]);
@@ -50,8 +59,10 @@ ExitCode runFaceCommand(owner::LineChannel& channel, const Value& message, std::
 void serveFace(linux_host::UniqueFd connection, OwnerSessions& sessions,
                const std::atomic<bool>& ownerInterrupted) {
   owner::LineChannel channel(std::move(connection));
+  setReceiveTimeout(channel.fd(), kCommandTimeout);
   const auto message = channel.receive();
   if (!message || !sessions.begin()) return;  // gone, or the owner is leaving: it asks again
+  setReceiveTimeout(channel.fd(), timeval{0, 0});
   FaceOutput outBuffer(channel, false), errBuffer(channel, true);
   std::ostream out(&outBuffer), err(&errBuffer);
   channel.send(owner::typed("started"));

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "core/atomic_file.h"
+#include "core/stored_list.h"
 #include "kestrix_home.h"
 
 namespace qx::test {
@@ -135,6 +136,17 @@ TEST_F(OneOwnerTest, AnInstallationThatKillsTheClientIsRetriedOnceThenGivenUp) {
   auto again = kestrix({"install", kTurboDrift.gameID()});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(isInstalled(kTurboDrift));
+}
+
+// Commands that change one stored list at once each keep their change: one process writes it.
+TEST_F(OneOwnerTest, IgnoreCommandsRunAtOnceEachKeepTheirEntry) {
+  std::vector<std::unique_ptr<ChildProcess>> commands;
+  for (int i = 0; i < 8; ++i)
+    commands.push_back(spawn({"ignore", "com.example.app" + std::to_string(i)}));
+  for (auto& command : commands) EXPECT_EQ(command->wait().exitCode, 0);
+  auto stored = readStoredValue(home() / "Documents/UpdateIgnore.cfg");
+  ASSERT_TRUE(stored.isOk()) << stored.status().message();
+  EXPECT_EQ(stored->array().size(), 8u);
 }
 
 }  // namespace
