@@ -10,6 +10,7 @@
 
 #include "apps/app_mgr_core.h"
 #include "apps/install_pkg_engine.h"
+#include "core/dispatch_queue.h"
 #include "hosts/cli/client_cycle.h"
 #include "hosts/cli/embedded_portal.h"
 #include "hosts/cli/face_session.h"
@@ -90,6 +91,9 @@ ExitCode runAsOwner(HomeClaim claim, const GlobalOptions& options, const Command
   own.join();
   std::signal(SIGINT, previous);
   resignAndFlush(*client);
+  // Writes already due (a list file, the statistics) end while this process still owns the home,
+  // so the next owner never reads a file this one is about to replace.
+  waitForIdleQueues(std::chrono::seconds(10));
   return code;
 }
 
