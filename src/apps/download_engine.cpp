@@ -58,8 +58,10 @@ void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
   record->tempPath.set(request->temporaryFileDownloadPath().string());
   record->dowloadState = QXDownloadStateQueued;
   creatDirWithPath(request->temporaryFileDownloadPath());
-  queue_->addOperation(request);
+  // Stored before its transfer can start: a transfer that ends before the queue file names it
+  // would leave a package that no list knows, should the process die then.
   list_.write();
+  queue_->addOperation(request);
 }
 
 void QXDownloadEngine::addWithDownloadRecordAsyn(const QXDownloadRecordPtr& record) {

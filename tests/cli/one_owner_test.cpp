@@ -62,6 +62,23 @@ TEST_F(OneOwnerTest, CancelFromAThirdProcessReachesTheRightDownload) {
   EXPECT_FALSE(isInstalled(kTurboDrift));
 }
 
+TEST_F(OneOwnerTest, CtrlCInAFacePausesItsOwnDownloadInTheOwner) {
+  slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
+  auto owner = spawn({"download", kTurboDrift.portalId});
+  waitForPartial(kTurboDrift, 64 << 10);
+  auto face = spawn({"download", kIronSquad.portalId});
+  waitForPartial(kIronSquad, 64 << 10);
+
+  ::kill(face->pid(), SIGINT);
+  auto interrupted = face->wait();
+  EXPECT_EQ(interrupted.exitCode, 130);
+  EXPECT_TRUE(has(interrupted.err, "paused")) << interrupted.err;
+  EXPECT_TRUE(has(listed(kIronSquad), "  paused  ")) << listed(kIronSquad);
+  EXPECT_TRUE(has(listed(kTurboDrift), "  downloading  ")) << listed(kTurboDrift);
+  EXPECT_EQ(kestrix({"cancel", kTurboDrift.gameID()}).exitCode, 0);
+  EXPECT_EQ(owner->wait().exitCode, 0);
+}
+
 TEST_F(OneOwnerTest, AFaceReportsItsOwnersDeathAndTheNextCommandRestoresTheQueue) {
   slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
   auto owner = spawn({"download", kTurboDrift.portalId});
