@@ -1,5 +1,7 @@
 #include "apps/download_engine.h"
 
+#include <utility>
+
 #include "apps/download_engine_listeners.h"
 #include "core/dispatch_queue.h"
 #include "net/http/http_request.h"
@@ -61,7 +63,20 @@ void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
   // Stored before its transfer can start: a transfer that ends before the queue file names it
   // would leave a package that no list knows, should the process die then.
   list_.write();
-  queue_->addOperation(request);
+  startOrHold(request);
+}
+
+void QXDownloadEngine::startOrHold(const qx::HttpRequestPtr& request) {
+  if (list_.inBatch())
+    heldRequests_.push_back(request);
+  else
+    queue_->addOperation(request);
+}
+
+std::vector<qx::HttpRequestPtr> QXDownloadEngine::requestsLocked() const {
+  auto requests = queue_->operations();
+  requests.insert(requests.end(), heldRequests_.begin(), heldRequests_.end());
+  return requests;
 }
 
 void QXDownloadEngine::addWithDownloadRecordAsyn(const QXDownloadRecordPtr& record) {
@@ -86,7 +101,7 @@ void QXDownloadEngine::resumeWithGameIDAsyn(const GameID& gameID) {
 }
 
 void QXDownloadEngine::stop(const std::string& gameID, QXDownloadState state) {
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
     if (!record || record->gameID.get() != gameID) continue;
     request->clearDelegatesAndCancel();
@@ -124,6 +139,8 @@ void QXDownloadEngine::runBatch(const Records& records, const std::function<void
       if (record) operation(record);
     list_.setBatch(false);
     list_.write();
+    for (const auto& request : std::exchange(heldRequests_, {}))
+      if (!request->isCancelled()) queue_->addOperation(request);
   }
   if (finish) finish();
 }
@@ -151,7 +168,7 @@ void QXDownloadEngine::cancelDownloadBatch(const Records& records,
 bool QXDownloadEngine::isInRequestQueueWithGameID(const GameID& gameID) const {
   if (!gameID) return false;
   std::lock_guard lock(list_.lock());
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
     if (record && record->gameID.get() == gameID) return record->isRequesting();
   }

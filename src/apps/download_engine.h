@@ -131,6 +131,11 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   void runBatch(const Records& records, const std::function<void()>& finish, Operation operation);
   qx::HttpRequestPtr makeRequest(const std::string& url, const QXDownloadRecordPtr& record,
                                  const Progress& progress);
+  // Hands the request to the request queue, or, during a batch, once the batch has written the
+  // queue file: no transfer starts before the file names its record. The lock is held.
+  void startOrHold(const qx::HttpRequestPtr& request);
+  // The queued requests and those a running batch holds; the lock is held.
+  std::vector<qx::HttpRequestPtr> requestsLocked() const;
 
   // Facility callbacks, on the main queue.
   class QueueListener;
@@ -153,5 +158,6 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   std::shared_ptr<DataListener> dataListener_;
   std::shared_ptr<qx::HttpRequestQueue> queue_;
   qx::DownloadList list_;
-  HandOff handOff_;  // set before any download runs, then only read
+  HandOff handOff_;                               // set before any download runs, then only read
+  std::vector<qx::HttpRequestPtr> heldRequests_;  // guarded by the list's lock
 };
