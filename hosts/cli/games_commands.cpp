@@ -118,17 +118,27 @@ ExitCode upgrade(Context& context) {
   }
   auto& downloads = QXAppMgrCore::downloadEngine();
   for (const auto& record : chosen) downloads.addWithDownloadRecord(record);
+  // Paused or cancelled by another command, or by Ctrl-C here, ends the wait too.
   auto ended = [](const QXDownloadRecordPtr& r) {
-    return r->dowloadState == QXDownloadStateFinished || r->dowloadState == QXDownloadStateFailed;
+    const auto state = r->dowloadState.load();
+    return state == QXDownloadStateFinished || state == QXDownloadStateFailed ||
+           state == QXDownloadStatePaused || state == QXDownloadStateCancelled;
   };
-  waitUntil([&] { return std::all_of(chosen.begin(), chosen.end(), ended); }, 24h);
+  waitUntil(
+      [&] { return context.interrupted() || std::all_of(chosen.begin(), chosen.end(), ended); },
+      24h);
+  if (!std::all_of(chosen.begin(), chosen.end(), ended)) downloads.pauseDownloadBatch(chosen, {});
   bool allFinished = true;
   for (const auto& record : chosen) {
-    const bool finished = record->dowloadState == QXDownloadStateFinished;
+    const auto state = record->dowloadState.load();
+    const bool finished = state == QXDownloadStateFinished;
     allFinished = allFinished && finished;
     (finished ? context.out : context.err)
         << record->identifier.get().value_or("") << " " << record->versionString.get().value_or("")
-        << (finished ? " downloaded" : " failed") << "\n";
+        << (finished                         ? " downloaded"
+            : state == QXDownloadStateFailed ? " failed"
+                                             : " paused")
+        << "\n";
   }
   return allFinished ? kSuccess : kFailure;
 }
