@@ -103,7 +103,8 @@ void QXDownloadEngine::resumeWithGameIDAsyn(const GameID& gameID) {
 void QXDownloadEngine::stop(const std::string& gameID, QXDownloadState state) {
   for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
-    if (!record || record->gameID.get() != gameID) continue;
+    // A transfer that has ended is on its way to installation: it is no longer stopped.
+    if (!record || record->gameID.get() != gameID || request->isFinished()) continue;
     request->clearDelegatesAndCancel();
     record->dowloadState = state;
   }
