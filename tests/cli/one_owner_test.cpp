@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/stored_list.h"
 #include "kestrix_home.h"
+#include "support/ipa_builder.h"
 
 namespace qx::test {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(OneOwnerTest, AFaceReportsItsOwnersDeathAndTheNextCommandRestoresTheQueue
 }
 
 TEST_F(OneOwnerTest, TheSameGameAskedTwiceGivesOneTransferAndOneGoodPackage) {
-  slowPackages({kTurboDrift}, 512 << 10, 128 << 10);
+  slowPackages({kTurboDrift}, 2 << 20, 256 << 10);
   auto first = spawn({"download", kTurboDrift.portalId});
   waitForPartial(kTurboDrift, 64 << 10);
   auto second = spawn({"download", kTurboDrift.portalId});
@@ -153,6 +154,25 @@ TEST_F(OneOwnerTest, AnInstallationThatKillsTheClientIsRetriedOnceThenGivenUp) {
   auto again = kestrix({"install", kTurboDrift.gameID()});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(isInstalled(kTurboDrift));
+}
+
+// Two installations at once, of packages with the same file name: the owner installs them one
+// after the other, each from its own copy.
+TEST_F(OneOwnerTest, TwoInstallCommandsAtOnceInstallBothPackages) {
+  const TestApp big{.identifier = "com.example.big", .name = "Big", .dataBytes = 8 << 20};
+  const TestApp small{.identifier = "com.example.small", .name = "Small"};
+  for (const auto& [app, dir] : {std::pair{big, "big"}, std::pair{small, "small"}}) {
+    std::filesystem::create_directories(dir_ / dir);
+    ASSERT_TRUE(writeApp(dir_ / dir / "game.ipa", app));
+  }
+  auto first = spawn({"install", (dir_ / "big/game.ipa").string()});
+  auto second = spawn({"install", (dir_ / "small/game.ipa").string()});
+  auto a = first->wait(), b = second->wait();
+  EXPECT_EQ(a.exitCode, 0) << a.err;
+  EXPECT_EQ(b.exitCode, 0) << b.err;
+  auto apps = kestrix({"apps"}).out;
+  EXPECT_TRUE(has(apps, "com.example.big\t")) << apps;
+  EXPECT_TRUE(has(apps, "com.example.small\t")) << apps;
 }
 
 // Commands that change one stored list at once each keep their change: one process writes it.
