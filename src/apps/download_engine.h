@@ -69,9 +69,10 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   qx::HttpRequestPtr getRequestWithUrl(const std::string& url) const;
 
   // Records a finished package for installation. Set once by the app manager core before any
-  // download runs. Called on the engine task queue with the list's lock held, before the record
-  // leaves the list, so that a process killed at any moment leaves the package either in the
-  // download list with its whole file or queued for installation, never neither.
+  // download runs. Called with the list's lock held (on the engine task queue, or at start from
+  // finishWholeFiles), before the record leaves the list, so that a process killed at any moment
+  // leaves the package either in the download list with its whole file or queued for installation,
+  // never neither.
   using HandOff = std::function<void(const QXDownloadRecordPtr&)>;
   void setFinishedHandOff(HandOff handOff);
 
