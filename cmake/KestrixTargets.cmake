@@ -25,6 +25,10 @@ function(kestrix_test_suite name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Also whole, in one process: each case's sandbox owns its services, so no case may depend on
+  # the process being fresh.
+  add_test(NAME ${name}_tests.whole COMMAND ${name}_tests)
+  set_tests_properties(${name}_tests.whole PROPERTIES ${properties})
 endfunction()
 
 # Tests, benchmarks and fuzz targets see every layer and every host.

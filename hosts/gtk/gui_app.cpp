@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "client/app_delegate.h"
 #include "client/client_hooks.h"
+#include "core/services.h"
 #include "core/user_setting_default.h"
 #include "hosts/cli/embedded_portal.h"
 #include "hosts/gtk/browser_window.h"
@@ -77,6 +78,8 @@ void activate(GtkApplication* application, gpointer data) {
 }  // namespace
 
 int runGui(const GuiOptions& options) {
+  // Destroyed last: due background work ends first, then the client's shared objects go.
+  Services services;
   Run run;
   run.options = options;
   adw_init();
@@ -89,7 +92,7 @@ int runGui(const GuiOptions& options) {
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
   connectClientHooks();
   initializeSetting();
-  if (!cli::ensurePortal(platform().portal.base)) return 1;
+  if (!cli::ensurePortal(platform().portal.base, std::cerr)) return 1;
   if (auto prepared = prepareLocalPages(); !prepared) {
     std::cerr << "kestrix-gui: " << prepared.message() << "\n";
     return 1;
@@ -101,6 +104,7 @@ int runGui(const GuiOptions& options) {
   char* argv[] = {name, nullptr};
   int status = g_application_run(G_APPLICATION(application), 1, argv);
   if (run.app) run.app->applicationWillResignActive();
+  QXBrowser::sharedInstance().setScreens(nullptr);
   run.window.reset();
   g_object_unref(application);
   return status != 0 ? status : run.exitCode;

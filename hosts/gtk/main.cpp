@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/dispatch_queue.h"
 #include "hosts/gtk/gui_app.h"
 
 int main(int argc, char** argv) {
@@ -11,8 +10,7 @@ int main(int argc, char** argv) {
   if (options) code = qx::gtk_host::runGui(*options);
   std::cout.flush();
   std::cerr.flush();
-  // As kestrix: work already due on the background queues ends first, then leave without running
-  // static destructors under the queues' feet.
-  qx::waitForIdleQueues(std::chrono::seconds(10));
+  // The client's services are gone already (runGui owns them); the toolkit's and the web engine's
+  // process-lifetime objects are left to the system rather than torn down at exit.
   std::_Exit(code);
 }

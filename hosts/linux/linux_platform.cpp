@@ -60,11 +60,15 @@ fs::path defaultHome() {
   return fs::path(env("HOME")) / ".local/share/kestrix";
 }
 
+fs::path resolveHome(const fs::path& home) {
+  return fs::absolute(firstSet(home, env("KESTRIX_HOME"), defaultHome()));
+}
+
 fs::path builtBundleDir() { return KESTRIX_BUNDLE_DIR; }
 
 Platform makeLinuxPlatform(HostOptions options) {
   Platform p;
-  p.homeDir = fs::absolute(firstSet(options.home, env("KESTRIX_HOME"), defaultHome()));
+  p.homeDir = resolveHome(options.home);
   p.bundleDir = firstSet(options.bundle, env("KESTRIX_BUNDLE"), builtBundleDir());
   std::string base = firstSet(options.portal, env("KESTRIX_PORTAL"), std::string(kDefaultPortal));
   while (base.ends_with('/')) base.pop_back();

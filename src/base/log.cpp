@@ -7,8 +7,7 @@
 namespace qx {
 
 void logLine(std::string_view line) {
-  static const bool enabled = std::getenv("KESTRIX_LOG") != nullptr;
-  if (!enabled) return;
+  if (std::getenv("KESTRIX_LOG") == nullptr) return;
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());

@@ -8,6 +8,7 @@
 #include "core/atomic_file.h"
 #include "core/property_list.h"
 #include "core/sandbox.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "platform/platform.h"
 
@@ -58,8 +59,7 @@ void setAside(const fs::path& index) {
 }  // namespace
 
 QXDataValidCache& QXDataValidCache::defaultCache() {
-  static QXDataValidCache* instance = new QXDataValidCache();
-  return *instance;
+  return *qx::services().shared<QXDataValidCache>([] { return new QXDataValidCache(); });
 }
 
 QXDataValidCache::QXDataValidCache() {

@@ -18,7 +18,8 @@ class QXApiBridgeManager {
 
   static QXBridgeClassTable::Methods pageMethods();
 
-  // Registers the engine observer (downloads and installations) once; later calls do nothing.
+  // Registers the engine observer (downloads and installations) of the current Services; later
+  // calls do nothing.
   static void attachToEngines();
 
   // Sends the package's current state to every page, computed on the shared background queue.

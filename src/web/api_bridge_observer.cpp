@@ -1,11 +1,10 @@
 // The bridge manager's engine observer: download and install steps become state broadcasts.
 
-#include <mutex>
-
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
 #include "apps/download_delegate.h"
 #include "apps/install_delegate.h"
+#include "core/services.h"
 #include "core/task_queue.h"
 #include "web/api_bridge_manager.h"
 
@@ -55,11 +54,9 @@ class BridgeEngineObserver final : public QXDownloadDelegate, public QXInstallDe
 }  // namespace
 
 void QXApiBridgeManager::attachToEngines() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static auto* observer =
-        new std::shared_ptr<BridgeEngineObserver>(std::make_shared<BridgeEngineObserver>());
-    QXAppMgrCore::sharedInstance().registerDelegate(*observer,
-                                                    QXEngineTypeDownload | QXEngineTypeInstall);
-  });
+  // One observer per Services; the engines keep one entry however often it registers.
+  auto observer =
+      qx::services().shared<BridgeEngineObserver>([] { return new BridgeEngineObserver(); });
+  QXAppMgrCore::sharedInstance().registerDelegate(observer,
+                                                  QXEngineTypeDownload | QXEngineTypeInstall);
 }

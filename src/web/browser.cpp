@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/string_extension.h"
+#include "core/services.h"
 #include "web/api_bridge_manager.h"
 #include "web/page_trust.h"
 #include "web/util_url.h"
@@ -16,8 +17,7 @@ std::string markerValue(int type) { return qx::hashString(std::to_string(type));
 }  // namespace
 
 QXBrowser& QXBrowser::sharedInstance() {
-  static auto* instance = new QXBrowser();
-  return *instance;
+  return *qx::services().shared<QXBrowser>([] { return new QXBrowser(); });
 }
 
 void QXBrowser::openPage(const std::string& url) {

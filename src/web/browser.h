@@ -32,7 +32,7 @@ class QXBrowserScreens {
 
 class QXBrowser {
  public:
-  // Created on first use, never destroyed.
+  // The current Services' browser core, made on first use.
   static QXBrowser& sharedInstance();
 
   void setScreens(std::shared_ptr<QXBrowserScreens> screens) { screens_ = std::move(screens); }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/sandbox.h"
+#include "core/services.h"
 #include "data/data_valid_cache.h"
 #include "net/zanbo_util.h"
 #include "stats/log_collect.h"
@@ -14,10 +15,13 @@
 namespace qx::page {
 namespace {
 
-// Lives in memory for the process; touched only on the main queue.
+// The page value map: in memory only, one per Services; touched only on the main queue.
+struct SessionMap {
+  std::map<std::string, Value> values;
+};
+
 std::map<std::string, Value>& sessionMap() {
-  static auto* map = new std::map<std::string, Value>();
-  return *map;
+  return services().shared<SessionMap>([] { return new SessionMap(); })->values;
 }
 
 std::string pageCacheKey(const std::string& key) {

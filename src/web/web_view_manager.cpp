@@ -1,8 +1,9 @@
 #include "web/web_view_manager.h"
 
+#include "core/services.h"
+
 QXWebViewManager& QXWebViewManager::sharedInstance() {
-  static auto* instance = new QXWebViewManager();
-  return *instance;
+  return *qx::services().shared<QXWebViewManager>([] { return new QXWebViewManager(); });
 }
 
 void QXWebViewManager::addWithID(int webViewID, WebViewPtr webView) {

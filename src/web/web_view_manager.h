@@ -17,7 +17,7 @@ class QXWebViewManager {
  public:
   using WebViewPtr = std::shared_ptr<qx::WebView>;
 
-  // Created on first use, never destroyed.
+  // The current Services' registry, made on first use.
   static QXWebViewManager& sharedInstance();
 
   void addWithID(int webViewID, WebViewPtr webView);

@@ -1,19 +1,25 @@
 #include "web/xml_http_request_dispatcher.h"
 
+#include "core/services.h"
 #include "web/page_game_info.h"
 #include "web/script_value.h"
 
 namespace {
 
-std::mutex& registryMutex() {
-  static auto* mutex = new std::mutex();
-  return *mutex;
+// The live requests, one registry per Services; `mutex` guards `requests`.
+struct Registry {
+  std::mutex mutex;
+  std::map<QXXMLHttpRequestDispatcher::Key, std::shared_ptr<QXXMLHttpRequest>> requests;
+};
+
+Registry& sharedRegistry() {
+  return *qx::services().shared<Registry>([] { return new Registry(); });
 }
 
+std::mutex& registryMutex() { return sharedRegistry().mutex; }
+
 std::map<QXXMLHttpRequestDispatcher::Key, std::shared_ptr<QXXMLHttpRequest>>& registry() {
-  static auto* map =
-      new std::map<QXXMLHttpRequestDispatcher::Key, std::shared_ptr<QXXMLHttpRequest>>();
-  return *map;
+  return sharedRegistry().requests;
 }
 
 // Only a number or a string names a request.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/client_hooks.h"
+#include "core/services.h"
 #include "core/user_setting_default.h"
 #include "hosts/gtk/glib_main_queue.h"
 #include "hosts/gtk/gtk_web_view.h"
@@ -138,6 +139,8 @@ class GuiTest : public ::testing::Test {
   }
 
   TempDir root_;
+  // Goes after the web views (declared below): their registry entries and engines go with it.
+  Services services_;
   PortalFixture portal_;
   std::shared_ptr<linux_host::HeadlessNotices> notices_ =
       std::make_shared<linux_host::HeadlessNotices>(nullptr);

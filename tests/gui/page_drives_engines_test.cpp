@@ -7,6 +7,7 @@
 #include "apps/install_pkg_engine.h"
 #include "base/value_json.h"
 #include "gui/gui_fixture.h"
+#include "support/http_test_server.h"
 
 namespace qx::test {
 namespace {
@@ -87,7 +88,11 @@ TEST_F(PageDrivesEnginesTest, PackageStatesReachThePage) {
   paused->identifier.set("com.kestrix.games.ninjadash");
   paused->versionString.set("1.3");
   paused->gameID.set("com.kestrix.games.ninjadash_1.3");
-  paused->url.set(*portal_->packageUrl("com.kestrix.games.ninjadash"));
+  // A transfer that never gets its answer, so the pause always comes first.
+  HttpTestServer stalling;
+  stalling.serve("/ninjadash.ipa",
+                 ServedBody{.body = "x", .lateAnswers = 100, .lateBy = std::chrono::seconds(30)});
+  paused->url.set(stalling.url("/ninjadash.ipa"));
   QXAppMgrCore::downloadEngine().addWithDownloadRecord(paused);
   QXAppMgrCore::downloadEngine().pauseWithGameID(paused->gameID.get());
   paused->tempLenth = 777;

@@ -98,7 +98,7 @@ TEST_F(PackageStateTest, EveryStateFromTheEngines) {
   installer.addPkgRecord(record({.identifier = "com.t.ready", .version = "1.0"}));
 
   server_.serve("/slow.ipa", ServedBody{.body = std::string(1000, 'x'),
-                                        .lateAnswers = 1,
+                                        .lateAnswers = 100,
                                         .lateBy = std::chrono::seconds(20)});
   downloads.addWithDownloadRecord(
       record({.identifier = "com.t.loading"}, server_.url("/slow.ipa")));
