@@ -146,12 +146,14 @@ void MyGamesModel::onUnInstallComplete(const std::string& identifier) {
 }
 
 void MyGamesModel::deleteItem(const std::string& identifier) {
+  if (groups_.empty()) return;
+  auto chosenGroup = chosen_ < groups_.size() ? groups_[chosen_] : nullptr;
   for (auto& group : groups_) group->remove(identifier);
-  if (groups_.size() > 1)
-    groups_.erase(std::remove_if(groups_.begin() + 1, groups_.end(),
-                                 [](const auto& group) { return group->count() == 0; }),
-                  groups_.end());
-  if (chosen_ >= groups_.size()) chosen_ = 0;
+  groups_.erase(std::remove_if(groups_.begin() + 1, groups_.end(),
+                               [](const auto& group) { return group->count() == 0; }),
+                groups_.end());
+  auto still = std::find(groups_.begin(), groups_.end(), chosenGroup);
+  chosen_ = still == groups_.end() ? 0 : static_cast<std::size_t>(still - groups_.begin());
   if (menu_ && menu_->identifier == identifier) closeMenu();
 }
 
