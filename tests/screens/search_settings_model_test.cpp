@@ -2,6 +2,7 @@
 // and the settings screen's switches and cache clearing.
 #include "core/setting_keys.h"
 #include "personal/search_history_manager.h"
+#include "screens/guide_model.h"
 #include "screens/search_model.h"
 #include "screens/settings_model.h"
 #include "screens_fixture.h"
@@ -127,6 +128,18 @@ TEST(SettingsModelTest, ClearingTheCacheEmptiesTheHistoryAndTellsSoAfterThreeSec
   sandbox.clock().advance(3);
   EXPECT_TRUE(noticeShows(sandbox, Kind::Ok, "成功清除缓存"));
   EXPECT_EQ(recorded("btn_setting_clearcache```"), 1);
+}
+
+TEST(GuideModelTest, PicturesOnlyAndWhereItWasLeft) {
+  SandboxPlatform sandbox;
+  GuideModel guide({"/g/1.jpg", "/g/readme.txt", "/g/2.png", "/g/3.png"});
+  EXPECT_EQ(guide.pages(), (Words{"/g/1.jpg", "/g/2.png", "/g/3.png"}));
+  guide.end();
+  guide.showPage(2);
+  EXPECT_DOUBLE_EQ(guide.sliderX(360), 240);
+  guide.end();
+  EXPECT_EQ(recorded("guide`1``"), 1);
+  EXPECT_EQ(recorded("guide`0``"), 1);
 }
 
 }  // namespace
