@@ -185,6 +185,15 @@ std::optional<PageToOpen> MyGamesModel::details() {
   return PageToOpen{QXZanboUtil::getLocalPageWithGameID(gameID, page), true};
 }
 
+void MyGamesModel::chooseBarItem(int item) {
+  static constexpr events::Record records[] = {
+      events::kTabMyGamesGames, events::kTabMyGamesUpgradable, events::kTabMyGamesFavourites};
+  if (item < 0 || item > 2) return;
+  barItem_ = item;
+  closeMenu();
+  QXLogCollect::addLogWithKey(records[item]);
+}
+
 std::size_t MyGamesModel::upgradeCount() {
   auto& ignored = QXUpdateIgnoreManager::sharedInstance();
   std::size_t count = 0;

@@ -69,6 +69,10 @@ class MyGamesModel {
   // Removes the game from every group; empty category groups go, the all-games group stays.
   void deleteItem(const std::string& identifier);
 
+  // The page's own bottom bar: 0 the grid ("游戏"), 1 upgrades ("可升级"), 2 favourites ("收藏").
+  void chooseBarItem(int item);
+  int barItem() const { return barItem_; }
+
   // Upgrades the update engine holds now for games not ignored, and the badge text ("" for none,
   // "n" from 100).
   static std::size_t upgradeCount();
@@ -81,6 +85,7 @@ class MyGamesModel {
 
   Groups groups_;
   std::size_t chosen_ = 0;
+  int barItem_ = 0;
   std::optional<GameMenu> menu_;
   // Names of games whose removal was asked for, kept until the removal is reported.
   std::vector<std::pair<std::string, std::string>> uninstalling_;

@@ -139,6 +139,16 @@ TEST(MyGamesModelTest, UninstallNoticeWaitsForTheRemoval) {
   EXPECT_EQ(recorded("btn_mg_uninstall`g-a`3`"), 1);
 }
 
+TEST(MyGamesModelTest, BarItemsAreCounted) {
+  SandboxPlatform sandbox;
+  MyGamesModel model;
+  for (int item : {1, 2, 0, 3}) model.chooseBarItem(item);
+  EXPECT_EQ(model.barItem(), 0);
+  EXPECT_EQ(recorded("tab_mygame`ksj``"), 1);
+  EXPECT_EQ(recorded("tab_mygame`sc``"), 1);
+  EXPECT_EQ(recorded("tab_mygame`yx``"), 1);
+}
+
 TEST(MyGamesModelTest, BadgeCountsFrom1To99ThenN) {
   EXPECT_EQ(MyGamesModel::badgeText(0), "");
   EXPECT_EQ(MyGamesModel::badgeText(99), "99");
