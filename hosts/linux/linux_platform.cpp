@@ -5,6 +5,7 @@
 
 #include "core/property_list.h"
 #include "core/run_loop.h"
+#include "hosts/linux/crash_capture.h"
 #include "hosts/linux/header_image_decoder.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_device.h"
@@ -90,6 +91,7 @@ Platform makeLinuxPlatform(HostOptions options) {
   p.installer = device;
   p.launcher = device;
   p.images = std::make_shared<HeaderImageDecoder>();
+  p.crashReporter = std::make_shared<SignalCrashReporter>();
   return p;
 }
 

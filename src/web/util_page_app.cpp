@@ -1,7 +1,6 @@
 #include "web/util_page_app.h"
 
 #include <cstdio>
-#include <regex>
 
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
@@ -67,17 +66,14 @@ QXPackageState QXUtilPageApp::getStateWithGameID(const std::string& gameID,
 }
 
 std::string QXUtilPageApp::notWifiQuestion(std::uint64_t bytes) {
-  // The table's text is a format with one number; only that conversion is filled, so a stray
-  // "%" in a translation cannot read arguments that are not there.
-  static const std::regex conversion("%(\\.[0-9]+)?f");
-  std::string format = qx::localizedString("alertNotWifiRemind");
-  std::smatch match;
-  if (!std::regex_search(format, match, conversion)) return format;
-  int precision = match[1].matched ? std::stoi(match[1].str().substr(1)) : 6;
-  char number[64];
-  std::snprintf(number, sizeof number, "%.*f", precision,
-                static_cast<double>(bytes) / 1024.0 / 1024.0);
-  return match.prefix().str() + number + match.suffix().str();
+  // The table's "%@" takes the size in megabytes, one decimal; the text is data, never a format.
+  std::string message = qx::localizedString("alertNotWifiRemind");
+  if (auto at = message.find("%@"); at != std::string::npos) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%0.1f", static_cast<double>(bytes) / 1024 / 1024);
+    message.replace(at, 2, size);
+  }
+  return message;
 }
 
 void QXUtilPageApp::downloadAPP(const QXDownloadRecordPtr& record) {

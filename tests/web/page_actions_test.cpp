@@ -59,7 +59,7 @@ TEST_F(PageActionsTest, DownloadRequestsCheckTheNetworkAndAskOutsideWifi) {
   EXPECT_FALSE(queued("com.t.mobile"));
   auto alerts = texts(NoticeRecord::Kind::Alert);
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0].find("3.0MB"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[0].find("3.0M流量"), std::string::npos) << alerts[0];
   ASSERT_TRUE(sandbox_.notices().answerAlert(false));
   ASSERT_TRUE(runUntil([&] { return queued("com.t.mobile"); }));
 
