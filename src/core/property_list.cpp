@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/atomic_file.h"
+#include "core/plist_nesting.h"
 
 namespace qx {
 namespace {
@@ -107,23 +108,23 @@ plist_t newDate(Date date) {
 
 Status nullError() { return Status::error("a property list cannot hold a null value"); }
 
-plist_t toPlist(const Value& value, Status& status);
+plist_t toPlist(const Value& value, std::size_t depth, Status& status);
 
-plist_t mapToPlist(const Map& map, Status& status) {
+plist_t mapToPlist(const Map& map, std::size_t depth, Status& status) {
   plist_t dict = plist_new_dict();
   for (const auto& [key, item] : map) {
     if (item.isNull()) continue;
-    plist_t child = toPlist(item, status);
+    plist_t child = toPlist(item, depth + 1, status);
     if (!child) break;
     plist_dict_set_item(dict, key.c_str(), child);
   }
   return dict;
 }
 
-plist_t arrayToPlist(const Array& array, Status& status) {
+plist_t arrayToPlist(const Array& array, std::size_t depth, Status& status) {
   plist_t list = plist_new_array();
   for (const auto& item : array) {
-    plist_t child = toPlist(item, status);
+    plist_t child = toPlist(item, depth + 1, status);
     if (!child) break;
     plist_array_append_item(list, child);
   }
@@ -131,8 +132,13 @@ plist_t arrayToPlist(const Array& array, Status& status) {
 }
 
 // Sets status and returns null on the first value that cannot be written.
-plist_t toPlist(const Value& value, Status& status) {
+plist_t toPlist(const Value& value, std::size_t depth, Status& status) {
   if (!status) return nullptr;
+  if (depth >= kMaxValueNesting && (value.isArray() || value.isMap())) {
+    status = Status::error("a property list cannot nest deeper than " +
+                           std::to_string(kMaxValueNesting) + " levels");
+    return nullptr;
+  }
   switch (value.kind()) {
     case Value::Kind::Null:
       status = nullError();
@@ -152,9 +158,9 @@ plist_t toPlist(const Value& value, Status& status) {
     case Value::Kind::Date:
       return newDate(value.date());
     case Value::Kind::Array:
-      return arrayToPlist(value.array(), status);
+      return arrayToPlist(value.array(), depth, status);
     case Value::Kind::Map:
-      return mapToPlist(value.map(), status);
+      return mapToPlist(value.map(), depth, status);
   }
   return nullptr;
 }
@@ -171,18 +177,28 @@ Value valueFromPlist(plist_t node) {
 
 Result<PlistPtr> plistFromValue(const Value& value) {
   Status status;
-  PlistPtr root(toPlist(value, status));
+  PlistPtr root(toPlist(value, 0, status));
   if (!status) return status;
   return root;
 }
 
-std::optional<Value> decodePropertyList(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+Result<Value> readPropertyListBytes(std::string_view bytes) {
+  if (bytes.empty()) return Status::error("empty, not a property list");
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+    return Status::error("too large for a property list");
+  }
+  if (Status nesting = checkPlistNesting(bytes, kMaxValueNesting); !nesting) return nesting;
   plist_t node = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
   PlistPtr root(node);
-  if (!root) return std::nullopt;
+  if (!root) return Status::error("malformed property list");
   return valueFromPlist(root.get());
+}
+
+std::optional<Value> decodePropertyList(std::string_view bytes) {
+  auto value = readPropertyListBytes(bytes);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 Result<std::string> encodePropertyList(const Value& value) {
@@ -198,9 +214,17 @@ Result<std::string> encodePropertyList(const Value& value) {
 }
 
 std::optional<Value> readPropertyList(const std::filesystem::path& path) {
+  auto value = readPropertyListFile(path);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+Result<Value> readPropertyListFile(const std::filesystem::path& path) {
   auto bytes = readFile(path);
-  if (!bytes) return std::nullopt;
-  return decodePropertyList(*bytes);
+  if (!bytes) return Status::error("cannot read " + path.string());
+  auto value = readPropertyListBytes(*bytes);
+  if (!value) return Status::error(path.string() + ": " + value.status().message());
+  return value;
 }
 
 Status writePropertyList(const std::filesystem::path& path, const Value& value) {
