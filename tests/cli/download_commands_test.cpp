@@ -24,8 +24,10 @@ class DownloadCommandsTest : public ::testing::Test {
     return args;
   }
   test::ProcessResult kestrix(std::vector<std::string> args) {
-    return test::runProcess(KESTRIX_CLI_PATH, arguments(std::move(args)),
-                            {{"KESTRIX_NETWORK", "wifi"}});
+    // A dropped connection fails at once: these tests follow one attempt at a time.
+    return test::runProcess(
+        KESTRIX_CLI_PATH, arguments(std::move(args)),
+        {{"KESTRIX_NETWORK", "wifi"}, {"KESTRIX_HTTP_LIMITS", "connection-retries=0"}});
   }
   // Starts kestrix without waiting for it; its output is dropped.
   pid_t spawn(std::vector<std::string> args) {
@@ -36,6 +38,7 @@ class DownloadCommandsTest : public ::testing::Test {
       ::dup2(null, 1);
       ::dup2(null, 2);
       ::setenv("KESTRIX_NETWORK", "wifi", 1);
+      ::setenv("KESTRIX_HTTP_LIMITS", "connection-retries=0", 1);
       std::vector<char*> argv{const_cast<char*>(KESTRIX_CLI_PATH)};
       for (auto& arg : all) argv.push_back(arg.data());
       argv.push_back(nullptr);
@@ -113,6 +116,8 @@ TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
   auto dropped = kestrix({"download", "1005"});
   EXPECT_EQ(dropped.exitCode, 1);
   std::string id = "com.kestrix.games.ironsquad_1.5";
+  EXPECT_NE(dropped.err.find(id + " failed: A connection failure occurred"), std::string::npos)
+      << dropped.err;
   auto partial = home() / "Documents/download" / id / "IronSquad-1.5.ipa.tmp";
   EXPECT_TRUE(std::filesystem::exists(partial));
   EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  100.0 KiB"))

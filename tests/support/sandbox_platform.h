@@ -2,7 +2,8 @@
 // A test's platform: a temporary application root with the Linux platform installed over it, the
 // test's RunLoop as main queue, a ManualClock, quiet headless notices that the test reads and
 // answers, and the bundle of this build. The platform stays installed for the rest of the
-// process (ctest runs every case in its own process).
+// process (ctest runs every case in its own process). File downloads fail at the first dropped
+// connection (see failConnectionsAtOnce).
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,11 @@ struct SandboxOptions {
   std::filesystem::path bundle;  // empty: the bundle of this build
   bool echoNotices = false;      // print notices to standard error too
 };
+
+// Most tests look at each attempt's outcome: a dropped or refused connection then fails the
+// transfer at once instead of being retried after a wait. Tests of those retries set their own
+// limits (HttpRequest::setLimits).
+void failConnectionsAtOnce();
 
 class SandboxPlatform {
  public:

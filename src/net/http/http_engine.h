@@ -38,6 +38,7 @@ class HttpEngine {
   void runCommands();
   void reapCompleted();
   void expireIdle();
+  void retryDue();
   long pollTimeoutMs() const;
   void apply(HttpTransfer* transfer, HttpTransfer::Next next);
   void detach(HttpTransfer* transfer);
