@@ -1,11 +1,12 @@
 #include "core/property_list.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 #include "core/atomic_file.h"
-#include "core/plist_nesting.h"
+#include "core/plist_screen.h"
 
 namespace qx {
 namespace {
@@ -75,10 +76,15 @@ Value scalarFromPlist(plist_t node, plist_type type) {
       plist_get_real_val(node, &d);
       return d;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // By pointer and length: libplist's copying getter asserts that the text holds no NUL.
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return text ? std::string(text, length) : std::string();
+    }
     case PLIST_KEY: {
       char* s = nullptr;
-      plist_get_string_val(node, &s);
+      plist_get_key_val(node, &s);
       return takeString(s, ::free);
     }
     case PLIST_DATA: {
@@ -104,6 +110,40 @@ plist_t newDate(Date date) {
   double whole = std::floor(since2001);
   return plist_new_date(static_cast<int32_t>(whole),
                         static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
+}
+
+// Property-list text is Unicode without NUL: a binary list can carry other bytes, which libplist
+// would write back in a form it cannot read (or cut short).
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || lead == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Recursion bounded by the nesting check that came before.
+bool textIsUtf8(const Value& value) {
+  if (value.isString()) return isUtf8(value.asString());
+  for (const auto& item : value.array())
+    if (!textIsUtf8(item)) return false;
+  for (const auto& [key, item] : value.map())
+    if (!isUtf8(key) || !textIsUtf8(item)) return false;
+  return true;
 }
 
 Status nullError() { return Status::error("a property list cannot hold a null value"); }
@@ -187,12 +227,15 @@ Result<Value> readPropertyListBytes(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
     return Status::error("too large for a property list");
   }
-  if (Status nesting = checkPlistNesting(bytes, kMaxValueNesting); !nesting) return nesting;
+  if (Status nesting = screenPropertyList(bytes, kMaxValueNesting); !nesting) return nesting;
   plist_t node = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
   PlistPtr root(node);
   if (!root) return Status::error("malformed property list");
-  return valueFromPlist(root.get());
+  Value value = valueFromPlist(root.get());
+  if (!textIsUtf8(value))
+    return Status::error("malformed property list: text that is not UTF-8 or holds a NUL");
+  return value;
 }
 
 std::optional<Value> decodePropertyList(std::string_view bytes) {

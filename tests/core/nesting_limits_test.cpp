@@ -53,6 +53,21 @@ std::string binaryArrays(const std::vector<std::vector<std::uint32_t>>& objects)
   return out;
 }
 
+// A binary list of one ASCII string.
+std::string binaryString(const std::string& text) {
+  std::string out = "bplist00";
+  out += static_cast<char>(0x50 | text.size());
+  out += text;
+  out += '\x08';  // the offset table: the string at byte 8
+  out += std::string(6, '\0');
+  out += '\1';
+  out += '\1';
+  appendBigEndian(out, 1, 8);
+  appendBigEndian(out, 0, 8);
+  appendBigEndian(out, 9 + text.size(), 8);
+  return out;
+}
+
 // Each array holds the next one `width` times; the last is empty.
 std::string binaryChain(std::uint32_t depth, unsigned width = 1) {
   std::vector<std::vector<std::uint32_t>> objects(depth);
@@ -100,6 +115,10 @@ TEST(NestingLimits, PropertyListReaderRefusesNestingBeyondTheLimit) {
       {"binary sharing one array twice per level", binaryChain(40, 2), "expand beyond its size"},
       {"binary array holding itself", binaryArrays({{0}}), "contains itself"},
       {"binary cycle through two arrays", binaryArrays({{1}, {0}}), "contains itself"},
+      // libplist aborts the process on these unless they are refused first.
+      {"binary string", binaryString("abc"), ""},
+      {"binary string holding a NUL", binaryString(std::string("a\0b", 3)), "holds a NUL"},
+      {"XML string holding a NUL", "<plist><string>a&#x00;b</string></plist>", "holds a NUL"},
   };
   for (const auto& row : table) {
     auto value = readPropertyListBytes(row.bytes);

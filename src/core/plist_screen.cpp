@@ -1,4 +1,4 @@
-#include "core/plist_nesting.h"
+#include "core/plist_screen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,32 +70,52 @@ class BinaryPlist {
   std::uint64_t objects() const { return objects_; }
   std::uint64_t root() const { return root_; }
 
+  // An object's type (the marker's high nibble), its count (elements, characters) and where
+  // what the count measures begins; nullopt when that lies outside the bytes.
+  struct Object {
+    std::uint8_t type = 0;
+    std::uint64_t count = 0;
+    std::uint64_t data = 0;
+  };
+  std::optional<Object> object(std::uint64_t index) const {
+    std::uint64_t at = number(table_ + index * offsetSize_, offsetSize_);
+    if (at >= bytes_.size()) return std::nullopt;
+    Object found{static_cast<std::uint8_t>(byte(at) >> 4), byte(at) & 0x0Fu, at + 1};
+    if (found.count == 0x0F) {
+      at = found.data;
+      if (at >= bytes_.size() || byte(at) >> 4 != 0x1) return std::nullopt;
+      unsigned width = 1u << (byte(at) & 0x0F);
+      if (width > 8 || at + 1 + width > bytes_.size()) return std::nullopt;
+      found.count = number(at + 1, width);
+      found.data = at + 1 + width;
+    }
+    return found;
+  }
+
   // The member references of a container: where they start and how many; none for a scalar.
   struct Members {
     bool container = false;
     std::uint64_t first = 0;
     std::uint64_t count = 0;
   };
-  Members members(std::uint64_t object) const {
-    std::uint64_t at = number(table_ + object * offsetSize_, offsetSize_);
-    if (at >= bytes_.size()) return {};
-    std::uint8_t marker = byte(at);
-    std::uint8_t type = marker >> 4;
-    bool dict = type == 0xD;
-    if (type != 0xA && type != 0xC && !dict) return {};
-    std::uint64_t count = marker & 0x0F;
-    ++at;
-    if (count == 0x0F) {
-      if (at >= bytes_.size() || byte(at) >> 4 != 0x1) return {};
-      unsigned width = 1u << (byte(at) & 0x0F);
-      if (width > 8 || at + 1 + width > bytes_.size()) return {};
-      count = number(at + 1, width);
-      at += 1 + width;
-    }
-    if (dict) count = count > UINT64_MAX / 2 ? UINT64_MAX : count * 2;
-    if (count > (bytes_.size() - at) / refSize_) return {};
-    return {true, at, count};
+  Members members(std::uint64_t index) const {
+    auto found = object(index);
+    if (!found || (found->type != 0xA && found->type != 0xC && found->type != 0xD)) return {};
+    std::uint64_t count = found->count;
+    if (found->type == 0xD) count = count > UINT64_MAX / 2 ? UINT64_MAX : count * 2;
+    if (count > (bytes_.size() - found->data) / refSize_) return {};
+    return {true, found->data, count};
   }
+
+  // The bytes of an ASCII (type 5) or UTF-16 (type 6) string object; empty for anything else.
+  std::string_view text(const Object& found) const {
+    if (found.type != 0x5 && found.type != 0x6) return {};
+    std::uint64_t length =
+        found.type == 0x6 && found.count <= UINT64_MAX / 2 ? found.count * 2 : found.count;
+    if (found.data > bytes_.size() || length > bytes_.size() - found.data) return {};
+    return bytes_.substr(found.data, length);
+  }
+
   std::uint64_t reference(const Members& members, std::uint64_t i) const {
     return number(members.first + i * refSize_, refSize_);
   }
@@ -183,10 +203,68 @@ Status checkBinaryNesting(std::string_view bytes, std::size_t limit) {
   return Status::ok();
 }
 
+bool holdsNul(std::string_view text, bool utf16) {
+  if (!utf16) return text.find('\0') != std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    if (text[i] == '\0' && text[i + 1] == '\0') return true;
+  return false;
+}
+
+// libplist keeps a string's length beside its text and asserts (aborting the process) when they
+// disagree, which a NUL inside the text makes them do. Each distinct string is read once; string
+// objects that overlap are refused, so the scan stays within the file's size.
+Status checkBinaryText(std::string_view bytes) {
+  BinaryPlist plist(bytes);
+  if (!plist.readTrailer()) return Status::ok();
+  struct Text {
+    std::uint64_t at;
+    std::uint8_t type;
+    std::string_view bytes;
+    bool operator<(const Text& other) const { return at < other.at; }
+    bool operator==(const Text& other) const { return at == other.at && type == other.type; }
+  };
+  std::vector<Text> texts;
+  for (std::uint64_t i = 0; i < plist.objects(); ++i) {
+    auto found = plist.object(i);
+    if (!found) continue;
+    std::string_view text = plist.text(*found);
+    if (!text.empty()) texts.push_back({found->data, found->type, text});
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  std::uint64_t scanned = 0;
+  for (const Text& text : texts) {
+    scanned += text.bytes.size();
+    if (scanned > bytes.size())
+      return Status::error("malformed property list: its strings overlap");
+    if (holdsNul(text.bytes, text.type == 0x6))
+      return Status::error("malformed property list: a string holds a NUL");
+  }
+  return Status::ok();
+}
+
+// XML form: a character reference to NUL ("&#0;", "&#x00;") would put one into a string.
+Status checkXmlText(std::string_view text) {
+  for (std::size_t at = text.find("&#"); at != std::string_view::npos;
+       at = text.find("&#", at + 2)) {
+    std::size_t digits = at + 2;
+    if (digits < text.size() && (text[digits] == 'x' || text[digits] == 'X')) ++digits;
+    std::size_t end = digits;
+    while (end < text.size() && text[end] == '0') ++end;
+    if (end > digits && end < text.size() && text[end] == ';')
+      return Status::error("malformed property list: a string holds a NUL");
+  }
+  return Status::ok();
+}
+
 }  // namespace
 
-Status checkPlistNesting(std::string_view bytes, std::size_t limit) {
-  if (bytes.starts_with("bplist")) return checkBinaryNesting(bytes, limit);
+Status screenPropertyList(std::string_view bytes, std::size_t limit) {
+  if (bytes.starts_with("bplist")) {
+    if (Status text = checkBinaryText(bytes); !text) return text;
+    return checkBinaryNesting(bytes, limit);
+  }
+  if (Status text = checkXmlText(bytes); !text) return text;
   return checkXmlNesting(bytes, limit);
 }
 
