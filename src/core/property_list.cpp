@@ -1,5 +1,6 @@
 #include "core/property_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -105,8 +106,13 @@ Value scalarFromPlist(plist_t node, plist_type type) {
   }
 }
 
+// libplist keeps whole seconds in 32 bits: dates beyond that range are written at its ends.
 plist_t newDate(Date date) {
+  constexpr double kFirst = std::numeric_limits<int32_t>::min();
+  constexpr double kLast = std::numeric_limits<int32_t>::max();
   double since2001 = date.secondsSince1970 - kPlistEpochIn1970;
+  if (std::isnan(since2001)) since2001 = 0;
+  since2001 = std::clamp(since2001, kFirst, kLast);
   double whole = std::floor(since2001);
   return plist_new_date(static_cast<int32_t>(whole),
                         static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
