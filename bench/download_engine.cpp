@@ -305,6 +305,5 @@ int main(int argc, char** argv) {
   qx::test::SandboxPlatform sandbox;
   if (mib > 0) transfers(mib);
   overhead();
-  std::fflush(stdout);
-  std::_Exit(0);
+  return 0;
 }

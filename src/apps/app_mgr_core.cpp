@@ -6,10 +6,10 @@
 #include "apps/install_pkg_engine.h"
 #include "apps/update_engine.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 
 QXAppMgrCore& QXAppMgrCore::sharedInstance() {
-  static QXAppMgrCore* instance = new QXAppMgrCore();  // never destroyed
-  return *instance;
+  return *qx::services().shared<QXAppMgrCore>([] { return new QXAppMgrCore(); });
 }
 
 // The engines are obtained in the order registry, download, install, update, classification.

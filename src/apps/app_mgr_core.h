@@ -36,7 +36,7 @@ class QXAppMgrCore final : public QXDownloadDelegate,
                            public QXAppBrowserDelegate,
                            public QXUpdateDelegate {
  public:
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXAppMgrCore& sharedInstance();
 
   static QXDownloadEngine& downloadEngine();

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/string_extension.h"
 #include "base/value_json.h"
+#include "core/services.h"
 #include "core/task_queue.h"
 #include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
@@ -30,8 +31,7 @@ std::optional<std::uint32_t> flagBits(const qx::Value& value) {
 }  // namespace
 
 std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::sharedInstance() {
-  static auto* instance = new std::shared_ptr<QXAppWrapEngine>(create());
-  return *instance;
+  return qx::services().shared<QXAppWrapEngine>(create);
 }
 
 std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::create() {

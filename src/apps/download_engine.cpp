@@ -2,6 +2,7 @@
 
 #include "apps/download_engine_listeners.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
 
@@ -16,8 +17,7 @@ constexpr double kThreadPriority = 2.0;
 }  // namespace
 
 QXDownloadEngine& QXDownloadEngine::downloadEngine() {
-  static QXDownloadEngine* engine = new QXDownloadEngine();  // never destroyed
-  return *engine;
+  return *qx::services().shared<QXDownloadEngine>([] { return new QXDownloadEngine(); });
 }
 
 QXDownloadEngine::QXDownloadEngine()

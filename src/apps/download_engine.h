@@ -31,7 +31,7 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
 
   static constexpr int kMaxConcurrentTransfers = 3;
 
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXDownloadEngine& downloadEngine();
 
   // Queues the record: nothing when it or its gameID is absent or its gameID is already queued or

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "core/damaged_file.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 
@@ -64,12 +65,11 @@ void readRecords(const std::filesystem::path& path, std::deque<QXDownloadRecordP
 }  // namespace
 
 QXInstallPkgEngine& QXInstallPkgEngine::installPkgEngine() {
-  static QXInstallPkgEngine* engine = [] {
-    auto* created = new QXInstallPkgEngine();  // never destroyed
+  return *qx::services().shared<QXInstallPkgEngine>([] {
+    auto* created = new QXInstallPkgEngine();
     created->loadCfg();
     return created;
-  }();
-  return *engine;
+  });
 }
 
 QXInstallPkgEngine::QXInstallPkgEngine() = default;

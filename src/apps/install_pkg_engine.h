@@ -29,7 +29,7 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   using Records = std::vector<QXDownloadRecordPtr>;
   using GameID = std::optional<std::string>;
 
-  // Created on first use (thread-safe), never destroyed; loads both files when created.
+  // Created on first use (thread-safe), one per Services; loads both files when created.
   static QXInstallPkgEngine& installPkgEngine();
 
   // List maintenance; each change rewrites its file at once.

@@ -18,8 +18,7 @@ void writeLine(std::string_view prefix, std::string_view line) {
 }  // namespace
 
 void logLine(std::string_view line) {
-  static const bool enabled = std::getenv("KESTRIX_LOG") != nullptr;
-  if (enabled) writeLine("", line);
+  if (std::getenv("KESTRIX_LOG") != nullptr) writeLine("", line);
 }
 
 void warnUser(std::string_view line) { writeLine("kestrix: ", line); }

@@ -1,5 +1,7 @@
 #include "data/cate_record_dao.h"
 
+#include "core/services.h"
+
 namespace {
 
 constexpr const char* kTable = "Cate";
@@ -13,8 +15,7 @@ constexpr const char* kAppType = "AppType";
 }  // namespace
 
 QXCateRecordDao& QXCateRecordDao::sharedCateRecordDao() {
-  static QXCateRecordDao* instance = new QXCateRecordDao();
-  return *instance;
+  return *qx::services().shared<QXCateRecordDao>([] { return new QXCateRecordDao(); });
 }
 
 QXCateRecordDao::QXCateRecordDao() { createTableIfMissing(); }

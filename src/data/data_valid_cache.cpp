@@ -9,6 +9,7 @@
 #include "core/damaged_file.h"
 #include "core/property_list.h"
 #include "core/sandbox.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "platform/platform.h"
 
@@ -52,8 +53,7 @@ bool belongsInFile(const qx::Value& value) {
 }  // namespace
 
 QXDataValidCache& QXDataValidCache::defaultCache() {
-  static QXDataValidCache* instance = new QXDataValidCache();
-  return *instance;
+  return *qx::services().shared<QXDataValidCache>([] { return new QXDataValidCache(); });
 }
 
 QXDataValidCache::QXDataValidCache() {

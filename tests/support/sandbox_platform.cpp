@@ -1,7 +1,6 @@
 #include "support/sandbox_platform.h"
 
 #include "client/client_hooks.h"
-#include "core/dispatch_queue.h"
 #include "hosts/linux/linux_platform.h"
 #include "net/http/http_request.h"
 
@@ -33,7 +32,5 @@ bool SandboxPlatform::runUntil(const std::function<bool()>& condition,
                                std::chrono::milliseconds timeout) {
   return loop_->runUntil(condition, timeout);
 }
-
-SandboxPlatform::~SandboxPlatform() { waitForIdleQueues(std::chrono::seconds(10)); }
 
 }  // namespace qx::test

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/services.h"
 #include "net/http/http_request.h"
 
 namespace qx {
 
 HttpEngine& HttpEngine::shared() {
-  static auto* engine = new HttpEngine;
-  return *engine;
+  return *qx::services().shared<HttpEngine>([] { return new HttpEngine(); });
 }
 
 HttpEngine::HttpEngine() {
@@ -19,7 +19,15 @@ HttpEngine::HttpEngine() {
   curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   thread_ = std::thread([this] { run(); });
-  thread_.detach();
+}
+
+HttpEngine::~HttpEngine() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(multi_.get());
+  thread_.join();
 }
 
 void HttpEngine::start(HttpRequestPtr request) { post(Command::Start, std::move(request)); }
@@ -36,7 +44,7 @@ void HttpEngine::post(Command command, HttpRequestPtr request) {
 
 void HttpEngine::run() {
   for (;;) {
-    runCommands();
+    if (!runCommands()) break;
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
     reapCompleted();
@@ -49,6 +57,9 @@ void HttpEngine::run() {
     if (progressWaiting) timeout = std::min<long>(timeout, HttpRequest::kProgressInterval.count());
     curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(timeout), nullptr);
   }
+  // Stopping: transfers still running end without a word, as the process or its services do.
+  for (auto& [request, transfer] : transfers_) detach(transfer.get());
+  transfers_.clear();
 }
 
 HttpTransfer* HttpEngine::find(const HttpRequestPtr& request) const {
@@ -56,10 +67,11 @@ HttpTransfer* HttpEngine::find(const HttpRequestPtr& request) const {
   return it == transfers_.end() ? nullptr : it->second.get();
 }
 
-void HttpEngine::runCommands() {
+bool HttpEngine::runCommands() {
   std::vector<std::pair<Command, HttpRequestPtr>> commands;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
     commands.swap(commands_);
   }
   for (auto& [command, request] : commands) {
@@ -83,6 +95,7 @@ void HttpEngine::runCommands() {
         break;
     }
   }
+  return true;
 }
 
 void HttpEngine::reapCompleted() {

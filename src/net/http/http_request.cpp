@@ -1,5 +1,6 @@
 #include "net/http/http_request.h"
 
+#include "core/services.h"
 #include "net/http/bandwidth_meter.h"
 #include "net/http/http_engine.h"
 #include "net/http/http_request_queue.h"
@@ -17,8 +18,7 @@ struct ClassDefaults {
 };
 
 ClassDefaults& classDefaults() {
-  static auto* defaults = new ClassDefaults;
-  return *defaults;
+  return *qx::services().shared<ClassDefaults>([] { return new ClassDefaults(); });
 }
 
 }  // namespace
@@ -72,14 +72,13 @@ double HttpRequest::averageBandwidthUsedPerSecond() {
 }
 
 std::shared_ptr<HttpRequestQueue> HttpRequest::sharedQueue() {
-  static auto* queue = [] {
-    auto q = HttpRequestQueue::create();
-    q->setMaxConcurrentOperationCount(10);
-    q->setShouldCancelAllRequestsOnFailure(false);
-    q->go();
-    return new std::shared_ptr<HttpRequestQueue>(std::move(q));
-  }();
-  return *queue;
+  return qx::services().shared<HttpRequestQueue>([] {
+    auto queue = HttpRequestQueue::create();
+    queue->setMaxConcurrentOperationCount(10);
+    queue->setShouldCancelAllRequestsOnFailure(false);
+    queue->go();
+    return queue;
+  });
 }
 
 // Configuration accessors: each reads or writes one field under the lock.
