@@ -25,6 +25,14 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// The moment `seconds` after `from`; never for no positive number of seconds.
+std::chrono::steady_clock::time_point after(std::chrono::steady_clock::time_point from,
+                                            double seconds) {
+  if (seconds <= 0) return std::chrono::steady_clock::time_point::max();
+  return from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 bool HttpTransfer::isHttpUrl(const std::string& url) {
@@ -40,15 +48,6 @@ bool HttpTransfer::isHttpUrl(const std::string& url) {
 
 HttpTransfer::HttpTransfer(HttpRequestPtr request, CURLSH* share)
     : request_(std::move(request)), config_(request_->configSnapshot()), share_(share) {}
-
-namespace {
-std::chrono::steady_clock::time_point after(std::chrono::steady_clock::time_point from,
-                                            double seconds) {
-  if (seconds <= 0) return std::chrono::steady_clock::time_point::max();
-  return from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(seconds));
-}
-}  // namespace
 
 std::chrono::steady_clock::time_point HttpTransfer::deadline() const {
   auto idle = after(lastActivity_, config_.timeoutSeconds);
