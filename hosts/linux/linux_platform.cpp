@@ -6,6 +6,7 @@
 #include "core/property_list.h"
 #include "core/run_loop.h"
 #include "core/setting_keys.h"
+#include "hosts/linux/crash_capture.h"
 #include "hosts/linux/header_image_decoder.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_device.h"
@@ -61,11 +62,15 @@ fs::path defaultHome() {
   return fs::path(env("HOME")) / ".local/share/kestrix";
 }
 
+fs::path resolveHome(const fs::path& home) {
+  return fs::absolute(firstSet(home, env("KESTRIX_HOME"), defaultHome()));
+}
+
 fs::path builtBundleDir() { return KESTRIX_BUNDLE_DIR; }
 
 Platform makeLinuxPlatform(HostOptions options) {
   Platform p;
-  p.homeDir = fs::absolute(firstSet(options.home, env("KESTRIX_HOME"), defaultHome()));
+  p.homeDir = resolveHome(options.home);
   p.bundleDir = firstSet(options.bundle, env("KESTRIX_BUNDLE"), builtBundleDir());
   std::string base = firstSet(options.portal, env("KESTRIX_PORTAL"), std::string(kDefaultPortal));
   while (base.ends_with('/')) base.pop_back();
@@ -88,6 +93,7 @@ Platform makeLinuxPlatform(HostOptions options) {
   p.installer = device;
   p.launcher = device;
   p.images = std::make_shared<HeaderImageDecoder>();
+  p.crashReporter = std::make_shared<SignalCrashReporter>();
   return p;
 }
 

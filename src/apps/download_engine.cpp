@@ -1,5 +1,7 @@
 #include "apps/download_engine.h"
 
+#include <utility>
+
 #include "apps/download_engine_listeners.h"
 #include "core/dispatch_queue.h"
 #include "core/services.h"
@@ -59,8 +61,23 @@ void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
   record->tempPath.set(request->temporaryFileDownloadPath().string());
   record->dowloadState = QXDownloadStateQueued;
   creatDirWithPath(request->temporaryFileDownloadPath());
-  queue_->addOperation(request);
+  // Stored before its transfer can start: a transfer that ends before the queue file names it
+  // would leave a package that no list knows, should the process die then.
   list_.write();
+  startOrHold(request);
+}
+
+void QXDownloadEngine::startOrHold(const qx::HttpRequestPtr& request) {
+  if (list_.inBatch())
+    heldRequests_.push_back(request);
+  else
+    queue_->addOperation(request);
+}
+
+std::vector<qx::HttpRequestPtr> QXDownloadEngine::requestsLocked() const {
+  auto requests = queue_->operations();
+  requests.insert(requests.end(), heldRequests_.begin(), heldRequests_.end());
+  return requests;
 }
 
 void QXDownloadEngine::addWithDownloadRecordAsyn(const QXDownloadRecordPtr& record) {
@@ -85,9 +102,10 @@ void QXDownloadEngine::resumeWithGameIDAsyn(const GameID& gameID) {
 }
 
 void QXDownloadEngine::stop(const std::string& gameID, QXDownloadState state) {
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
-    if (!record || record->gameID.get() != gameID) continue;
+    // A transfer that has ended is on its way to installation: it is no longer stopped.
+    if (!record || record->gameID.get() != gameID || request->isFinished()) continue;
     request->clearDelegatesAndCancel();
     record->dowloadState = state;
   }
@@ -123,6 +141,8 @@ void QXDownloadEngine::runBatch(const Records& records, const std::function<void
       if (record) operation(record);
     list_.setBatch(false);
     list_.write();
+    for (const auto& request : std::exchange(heldRequests_, {}))
+      if (!request->isCancelled()) queue_->addOperation(request);
   }
   if (finish) finish();
 }
@@ -150,7 +170,7 @@ void QXDownloadEngine::cancelDownloadBatch(const Records& records,
 bool QXDownloadEngine::isInRequestQueueWithGameID(const GameID& gameID) const {
   if (!gameID) return false;
   std::lock_guard lock(list_.lock());
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
     if (record && record->gameID.get() == gameID) return record->isRequesting();
   }

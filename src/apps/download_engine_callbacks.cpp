@@ -5,6 +5,7 @@
 #include "apps/download_engine.h"
 #include "apps/download_engine_listeners.h"
 #include "apps/download_speed.h"
+#include "core/fail_point.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
 
@@ -88,14 +89,19 @@ void QXDownloadEngine::requestFinished(const qx::HttpRequestPtr& request) {
   // An answer that is not the package (a 404 page, say) is a failure: the record stays for a
   // later resume instead of going to installation.
   if (!delivered(*request)) return requestFailed(request);
+  qx::failPoint("download-finished");
   step(
-      request,
-      [this](QXDownloadRecord& record) {
-        record.dowloadState = QXDownloadStateFinished;
-        std::lock_guard lock(list_.lock());
-        if (list_.remove(record.gameID.get())) list_.write();
-      },
+      request, [this, request](QXDownloadRecord&) { finish(recordOf(request)); },
       &QXDownloadDelegate::fetchComplete);
+}
+
+void QXDownloadEngine::finish(const QXDownloadRecordPtr& record) {
+  std::lock_guard lock(list_.lock());
+  record->dowloadState = QXDownloadStateFinished;
+  if (handOff_) handOff_(record);
+  qx::failPoint("download-handed-off");
+  if (list_.remove(record->gameID.get())) list_.write();
+  qx::failPoint("download-record-gone");
 }
 
 void QXDownloadEngine::requestFailed(const qx::HttpRequestPtr& request) {

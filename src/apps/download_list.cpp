@@ -70,6 +70,11 @@ void DownloadList::setBatch(bool running) {
   batch_ = running;
 }
 
+bool DownloadList::inBatch() const {
+  std::lock_guard guard(mutex_);
+  return batch_;
+}
+
 void DownloadList::write() {
   std::lock_guard guard(mutex_);
   if (!batch_) writeIgnoringBatch();

@@ -39,6 +39,7 @@ class DownloadList {
 
   // While a batch runs, write() does nothing; the batch writes once at its end.
   void setBatch(bool running);
+  bool inBatch() const;
   // Writes the list unless a batch runs.
   void write();
   // Writes the list whether or not a batch runs.

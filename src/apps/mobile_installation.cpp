@@ -4,12 +4,15 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "core/fail_point.h"
 #include "core/sandbox.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string kCopyPrefix = "Install_";
 
 qx::InstallationService* service() {
   if (!qx::hasPlatform()) return nullptr;
@@ -43,7 +46,7 @@ qx::Status QXMobileInstallation::copyToInstallWithReason(const std::string& pack
   auto* installer = service();
   if (!installer) return noService();
   const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
-                        ("Install_" + fs::path(packagePath).filename().string());
+                        (kCopyPrefix + fs::path(packagePath).filename().string());
   std::error_code error;
   fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
   qx::Status result;
@@ -52,10 +55,20 @@ qx::Status QXMobileInstallation::copyToInstallWithReason(const std::string& pack
         "cannot copy " + packagePath + " to " + copy.string() + ": " + error.message(), -1);
     qx::logLine("install: " + result.message());
   } else {
+    qx::failPoint("install-copied");
     result = installer->installWithReason(copy.string());
   }
   fs::remove(copy, error);
   return result;
+}
+
+void QXMobileInstallation::removeLeftoverCopies() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(QXSandbox::tmpPath(), error)) {
+    if (!entry.path().filename().string().starts_with(kCopyPrefix)) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
 }
 
 int QXMobileInstallation::unInstall(const std::string& bundleIdentifier) {

@@ -24,6 +24,9 @@ class QXMobileInstallation {
   // The same two, with the service's reason for a failure (the status's code is the result).
   static qx::Status installWithReason(const std::string& packagePath);
   static qx::Status copyToInstallWithReason(const std::string& packagePath);
+  // Removes the copies that an installation cut short left in the temporary directory. Called
+  // at start, before any installation runs.
+  static void removeLeftoverCopies();
   // 0 on success, -1 when the service refused (nothing removable under the identifier).
   static int unInstall(const std::string& bundleIdentifier);
 };

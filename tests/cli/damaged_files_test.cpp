@@ -7,11 +7,9 @@
 
 #include "core/atomic_file.h"
 #include "core/property_list.h"
-#include "support/child_process.h"
-#include "support/portal_fixture.h"
-#include "support/temp_dir.h"
+#include "kestrix_home.h"
 
-namespace qx {
+namespace qx::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -54,17 +52,7 @@ std::string uuidOf(const fs::path& home) {
   return (*readPropertyList(settingsFile(home)))["UUID_SELF"].asString();
 }
 
-class DamagedFiles : public ::testing::Test {
- protected:
-  test::ProcessResult kestrix(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home().string(), "--portal", portal_.baseUrl()});
-    return test::runProcess(KESTRIX_CLI_PATH, args, {{"KESTRIX_NETWORK", "wifi"}});
-  }
-  fs::path home() const { return dir_ / "home"; }
-
-  test::TempDir dir_;
-  test::PortalFixture portal_;
-};
+class DamagedFiles : public KestrixHome {};
 
 TEST_F(DamagedFiles, AreSetAsideWithOneMessageAndTheClientStartsFromWhatItCan) {
   const auto keepsIdentity = [](const fs::path& home, const std::string& before) {
@@ -86,7 +74,7 @@ TEST_F(DamagedFiles, AreSetAsideWithOneMessageAndTheClientStartsFromWhatItCan) {
          EXPECT_EQ(readFile(home / "Documents/Zanbo.db").value_or("").substr(0, 15),
                    "SQLite format 3");
        },
-       {"download", "1013"}},  // classifying the installed game reads the database
+       {"download", kTurboDrift.portalId}},  // classifying the installed game reads the database
   };
   auto first = kestrix({"status"});
   ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -116,4 +104,4 @@ TEST_F(DamagedFiles, AreSetAsideWithOneMessageAndTheClientStartsFromWhatItCan) {
 }
 
 }  // namespace
-}  // namespace qx
+}  // namespace qx::test
