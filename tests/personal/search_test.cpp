@@ -1,6 +1,8 @@
 // Search history rules and portal suggestions: cached under the keyword they were asked for.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/stored_list.h"
 #include "personal/search_history_manager.h"
 #include "personal/search_manager.h"
@@ -61,7 +63,11 @@ TEST(SearchManagerTest, AnswersAreCachedUnderTheKeywordTheyWereAskedFor) {
   EXPECT_EQ(manager->searchFromKeywordFromCache("月"), Words{"月刃"});
   EXPECT_EQ(manager->searchFromKeywordFromCache("zzzz-nothing"), std::nullopt)
       << "an empty answer is cached but never served";
-  EXPECT_EQ(portal->inbox().last("/autocomplete.html")->param("kwd"), "zzzz-nothing");
+  std::multiset<std::string> asked;  // the two requests may reach the portal in either order
+  for (const auto& request : portal->inbox().requests()) {
+    if (request.path == "/autocomplete.html") asked.insert(request.param("kwd").value_or(""));
+  }
+  EXPECT_EQ(asked, (std::multiset<std::string>{"月", "zzzz-nothing"}));
   manager->flushMemory();
   EXPECT_EQ(manager->searchFromKeywordFromCache("月"), std::nullopt);
 }
