@@ -8,6 +8,7 @@
 #include "client/download_notices.h"
 #include "client/install_notices.h"
 #include "data/data_valid_cache.h"
+#include "data/image_cache.h"
 #include "net/http/http_request.h"
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
@@ -58,8 +59,11 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.addPlayedApp = [](const std::string& identifier) {
     QXAppHistoryManager::sharedInstance().addApp(identifier);
   };
-  // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), flushImageMemory (image cache).
+  // The image cache belongs to the main queue; the memory warning arrives on a global one.
+  hooks.flushImageMemory = [] {
+    platform().mainQueue->post([] { QXImageCache::sharedInstance().flushMemory(); });
+  };
+  // Not connected yet: pushMainScreen (main window).
   return hooks;
 }
 
