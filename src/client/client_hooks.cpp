@@ -16,6 +16,7 @@
 #include "stats/net_state_listener.h"
 #include "stats/post_log.h"
 #include "sync/check_version.h"
+#include "sync/local_pages.h"
 #include "sync/update_data_manager.h"
 
 namespace qx {
@@ -39,6 +40,7 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.setDefaultUserAgent = [](const std::string& agent) {
     HttpRequest::setDefaultUserAgentString(agent);
   };
+  hooks.unpackLocalPages = [] { unZipLocalHtml(); };
   hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
   hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
   hooks.attachGlobalNotifier = [] {
