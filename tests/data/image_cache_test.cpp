@@ -11,6 +11,7 @@
 #include "data/icon_image.h"
 #include "data/image_cache_key.h"
 #include "data/image_content_type.h"
+#include "data/image_pre_cache.h"
 #include "stats/portal_sandbox.h"
 
 namespace qx {
@@ -179,6 +180,47 @@ TEST_F(ImageCacheTest, DeletingThePoolRemovesTheDirectoryUntilTheNextFetch) {
   cache.imageFromURL(url, [&](auto image) { done = image.has_value(); });
   ASSERT_TRUE(env_.runUntil([&] { return done; }));
   EXPECT_EQ(iconRequests(firstGame()), 2u);
+}
+
+class PreCacheLog : public QXImagePreCacheDelegate {
+ public:
+  void fetchImage(const std::string& url, const std::optional<CachedImage>& image,
+                  bool fromCached) override {
+    lines.push_back("image " + url + (image ? " found" : " none") + (fromCached ? " cached" : ""));
+  }
+  void fetchImageFile(const std::string& url, const std::optional<fs::path>& path,
+                      bool fromCached) override {
+    lines.push_back("file " + url + (path ? " found" : " none") + (fromCached ? " cached" : ""));
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(ImageCacheTest, ThePreCacheTellsItsDelegatesOnceFetchedOrAtOnceWhenCached) {
+  auto& preCache = QXImagePreCache::sharedInstance();
+  auto log = std::make_shared<PreCacheLog>();
+  EXPECT_TRUE(preCache.registerDelegate(log));
+  EXPECT_FALSE(preCache.registerDelegate(log));
+  const std::string url = iconUrl(firstGame());
+  const std::string missing = iconUrl(987654321);
+
+  preCache.prepareImageFile(url);
+  ASSERT_TRUE(env_.runUntil([&] { return log->lines.size() == 1; }));
+  preCache.prepareImage(missing);
+  ASSERT_TRUE(env_.runUntil([&] { return log->lines.size() == 2; }));
+  EXPECT_FALSE(QXImageCache::sharedInstance().cachedImageWithURL(url));  // only the file was wanted
+  preCache.prepareImage(url);
+  preCache.prepareImage("");
+  EXPECT_EQ(log->lines,
+            (std::vector<std::string>{"file " + url + " found", "image " + missing + " none",
+                                      "image " + url + " found cached"}));
+  EXPECT_TRUE(QXImageCache::sharedInstance().cachedImageWithURL(url));
+  EXPECT_EQ(iconRequests(firstGame()), 1u);
+
+  bool called = false;
+  preCache.prepareImage("", true, [&](auto image, auto path, bool fromCached) {
+    called = !image && !path && !fromCached;
+  });
+  EXPECT_TRUE(called);
 }
 
 }  // namespace
