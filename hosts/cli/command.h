@@ -49,5 +49,6 @@ void registerStatusCommands(CommandList& list);
 void registerGamesCommands(CommandList& list);
 void registerDownloadCommands(CommandList& list);
 void registerInstallCommands(CommandList& list);
+void registerPersonalCommands(CommandList& list);
 
 }  // namespace qx::cli

@@ -9,8 +9,9 @@ namespace qx::cli {
 const CommandList& commands() {
   static const CommandList* list = [] {
     auto* all = new CommandList();
-    for (auto registerGroup : {registerStatusCommands, registerGamesCommands,
-                               registerDownloadCommands, registerInstallCommands})
+    for (auto registerGroup :
+         {registerStatusCommands, registerGamesCommands, registerDownloadCommands,
+          registerInstallCommands, registerPersonalCommands})
       registerGroup(*all);
     return all;
   }();

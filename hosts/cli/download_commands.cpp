@@ -91,6 +91,25 @@ std::optional<std::map<std::string, std::string>> options(
   return values;
 }
 
+// What is wrong with the game's details, if anything: the package's identity and address must be
+// text, the other fields text or numbers where given.
+std::optional<std::string> detailsFault(const Value& game) {
+  if (!game.isMap()) return "the answer is no JSON object";
+  for (const char* key : {"bundle_id", "url"}) {
+    if (game[key].asString().empty()) return std::string("\"") + key + "\" is missing or not text";
+  }
+  for (const char* key : {"version", "name", "icon"}) {
+    if (!game[key].isNull() && !game[key].isString())
+      return std::string("\"") + key + "\" is not text";
+  }
+  const Value& size = game["size"];
+  if (!size.isNull() && (!size.isNumber() || size.asReal() < 0))
+    return "\"size\" is not a number of bytes";
+  const Value& id = game["game_id"];
+  if (!id.isNull() && !id.isNumber() && !id.isString()) return "\"game_id\" is not a game id";
+  return std::nullopt;
+}
+
 // The game's details from the portal ("/data/game.json?gid=ID").
 Result<QXDownloadRecordPtr> recordOfPortalGame(const std::string& gameId) {
   std::string url = platform().portal.base + "/data/game.json?gid=" + gameId;
@@ -100,16 +119,19 @@ Result<QXDownloadRecordPtr> recordOfPortalGame(const std::string& gameId) {
   if (request->responseStatusCode() != 200)
     return Status::error("the portal knows no game " + gameId + " (status " +
                          std::to_string(request->responseStatusCode()) + ")");
-  auto game = parseJson(request->responseString());
-  if (!game || !game->isMap() || !game->find("url") || !game->find("bundle_id"))
-    return Status::error(url + " did not answer the game's details");
+  auto game = readJson(request->responseString());
+  if (!game)
+    return Status::error(url + " did not answer the game's details: " + game.status().message());
+  if (auto fault = detailsFault(*game))
+    return Status::error(url + " did not answer the game's details: " + *fault);
   auto record = std::make_shared<QXDownloadRecord>();
   const Value& g = *game;
   record->identifier.set(g["bundle_id"].stringValue());
   record->versionString.set(g["version"].stringValue());
   record->gameID.set(
       QXDownloadRecord::createGameID(record->identifier.get(), record->versionString.get()));
-  record->serverGameID.set(std::to_string(g["game_id"].asInt()));
+  record->serverGameID.set(g["game_id"].isString() ? g["game_id"].asString()
+                                                   : std::to_string(g["game_id"].asInt()));
   record->displayName.set(g["name"].stringValue());
   record->url.set(g["url"].stringValue());
   record->iconUrl.set(g["icon"].stringValue());

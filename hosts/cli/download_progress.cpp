@@ -137,8 +137,13 @@ ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr
     context.err << "kestrix: paused; 'kestrix resume GAMEID' continues\n";
     return static_cast<ExitCode>(kInterruptedExit);
   }
-  bool failed =
-      std::any_of(records.begin(), records.end(), [](const auto& r) { return r->isFailed.load(); });
+  bool failed = false;
+  for (const auto& record : records) {
+    if (!record->isFailed) continue;
+    failed = true;
+    context.err << "kestrix: " << record->gameID.get().value_or("?")
+                << " failed: " << record->failureReason.get().value_or("no reason given") << "\n";
+  }
   return failed ? kFailure : kSuccess;
 }
 

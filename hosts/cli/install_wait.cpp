@@ -42,8 +42,10 @@ ExitCode InstallWaiter::wait(Context& context, std::chrono::milliseconds timeout
     return kFailure;
   }
   if (result != 0) {
+    const auto reason =
+        QXAppMgrCore::installPkgEngine().lastInstallFailureWithGameID(observer_->gameID);
     context.err << "kestrix: the device refused the package of " << observer_->gameID << " (code "
-                << result.value_or(-1) << ")\n";
+                << result.value_or(-1) << "): " << reason.value_or("no reason given") << "\n";
     return kFailure;
   }
   return kSuccess;

@@ -5,6 +5,7 @@
 
 #include "core/property_list.h"
 #include "core/run_loop.h"
+#include "core/setting_keys.h"
 #include "hosts/linux/crash_capture.h"
 #include "hosts/linux/header_image_decoder.h"
 #include "hosts/linux/headless_notices.h"
@@ -77,7 +78,8 @@ Platform makeLinuxPlatform(HostOptions options) {
   createDirectories(p.homeDir);
   p.mainQueue = options.mainQueue ? options.mainQueue : std::make_shared<RunLoop>();
   p.clock = options.clock ? options.clock : std::make_shared<SystemClock>();
-  p.settings = std::make_shared<PlistSettingsStore>(settingsFile(p.homeDir, p.bundleDir));
+  p.settings = std::make_shared<PlistSettingsStore>(settingsFile(p.homeDir, p.bundleDir),
+                                                    std::vector<std::string>{settings::kUuidSelf});
   p.reachability = std::make_shared<LinuxReachability>(p.settings);
   p.device = std::make_shared<LinuxDevice>(screenFrom(options.screen));
   p.notices = options.notices ? options.notices : std::make_shared<HeadlessNotices>();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/log.h"
 #include "base/string_extension.h"
 #include "base/value_json.h"
 #include "core/services.h"
@@ -66,7 +67,13 @@ void QXAppWrapEngine::reloadAppCate(const std::string& identifier) {
     }
   }
   if (cache_.getCache(keyForCateNotFound(identifier))) return;
-  if (auto row = QXCateRecordDao::sharedCateRecordDao().queryCateRecord(identifier)) {
+  auto found = QXCateRecordDao::sharedCateRecordDao().findCateRecord(identifier);
+  // A failed query is no answer: nothing is cached, so the next reload asks again.
+  if (!found) {
+    qx::logLine("classification of " + identifier + " deferred: " + found.status().message());
+    return;
+  }
+  if (const auto& row = *found) {
     QXCateRecord record(*row);
     {
       std::lock_guard lock(mutex_);

@@ -56,6 +56,7 @@ void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
   // The record learns its request before the queue can start it, so every callback finds it.
   record->request.set(request);
   record->isFailed = false;
+  record->failureReason.set(std::nullopt);
   record->downloadPath.set(request->downloadDestinationPath().string());
   record->tempPath.set(request->temporaryFileDownloadPath().string());
   record->dowloadState = QXDownloadStateQueued;
@@ -218,6 +219,8 @@ qx::HttpRequestPtr QXDownloadEngine::makeRequest(const std::string& url,
   request->setDownloadDestinationPath(getSavePath(url, gameID));
   request->setTemporaryFileDownloadPath(getTempPath(url, gameID));
   request->setAllowResumeForFileDownloads(true);
+  // The size the portal announced bounds an answer that announces none.
+  request->setMaximumFileSize(static_cast<std::int64_t>(record->contentLenth.load()));
   request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeOut);
   request->setTimeOutSeconds(kTimeOutSeconds);
   request->setShouldContinueWhenAppEntersBackground(true);

@@ -24,6 +24,12 @@ bool delivered(const qx::HttpRequest& request) {
          (status == 416 && std::filesystem::exists(request.downloadDestinationPath(), ignored));
 }
 
+// The transfer's own failure text, or the status of an answer that was not the package.
+std::string failureReasonOf(const qx::HttpRequest& request) {
+  if (auto error = request.error()) return error->description;
+  return "the server answered with status " + std::to_string(request.responseStatusCode());
+}
+
 }  // namespace
 
 void QXDownloadEngine::step(const qx::HttpRequestPtr& request,
@@ -101,8 +107,9 @@ void QXDownloadEngine::finish(const QXDownloadRecordPtr& record) {
 void QXDownloadEngine::requestFailed(const qx::HttpRequestPtr& request) {
   step(
       request,
-      [](QXDownloadRecord& record) {
+      [reason = failureReasonOf(*request)](QXDownloadRecord& record) {
         record.isFailed = true;
+        record.failureReason.set(reason);
         record.dowloadState = QXDownloadStateFailed;
       },
       &QXDownloadDelegate::fetchFailed);

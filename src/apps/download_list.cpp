@@ -1,6 +1,7 @@
 #include "apps/download_list.h"
 
 #include "base/log.h"
+#include "core/damaged_file.h"
 #include "core/stored_list.h"
 
 namespace qx {
@@ -94,9 +95,15 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   // Read under the lock too: a record removed between the read and the appending would come back.
   std::lock_guard guard(mutex_);
   auto stored = readStoredValue(file_);
-  bool unreadable = !stored || !(stored->isNull() || stored->isArray());
-  if (unreadable || !allCurrent(stored->array())) keepUnreadableFile_ = true;
-  if (unreadable || stored->isNull()) return std::nullopt;
+  if (!stored || !(stored->isNull() || stored->isArray())) {
+    const std::string reason = stored ? "it holds no list" : stored.status().message();
+    // A file that cannot be moved aside must not be overwritten by the next change either.
+    keepUnreadableFile_ = !setAsideDamagedFile(
+        file_, reason, "the download queue starts empty; partial files stay where they are");
+    return std::nullopt;
+  }
+  if (!allCurrent(stored->array())) keepUnreadableFile_ = true;
+  if (stored->isNull()) return std::nullopt;
 
   std::vector<QXDownloadRecordPtr> loaded;
   for (const Value& item : stored->array()) {

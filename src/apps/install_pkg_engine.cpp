@@ -4,6 +4,7 @@
 
 #include "apps/mobile_installation.h"
 #include "base/log.h"
+#include "core/damaged_file.h"
 #include "core/dispatch_queue.h"
 #include "core/fail_point.h"
 #include "core/services.h"
@@ -65,7 +66,7 @@ void readRecords(const std::filesystem::path& path, std::deque<QXDownloadRecordP
                  Attempts* attempts = nullptr) {
   auto stored = qx::readStoredRecords(path, QXDownloadRecord::kCurrentVersion);
   if (!stored.isOk()) {
-    qx::logLine("install: ignoring unreadable " + path.string() + ": " + stored.status().message());
+    qx::setAsideDamagedFile(path, stored.status().message(), "the list starts empty");
     return;
   }
   for (const qx::Map& map : stored.value()) {
@@ -223,7 +224,16 @@ std::optional<int> QXInstallPkgEngine::lastInstallResultWithGameID(const GameID&
   std::lock_guard lock(mutex_);
   if (!gameID) return std::nullopt;
   auto it = lastResults_.find(*gameID);
-  return it == lastResults_.end() ? std::nullopt : std::optional<int>(it->second);
+  return it == lastResults_.end() ? std::nullopt : std::optional<int>(it->second.code());
+}
+
+std::optional<std::string> QXInstallPkgEngine::lastInstallFailureWithGameID(
+    const GameID& gameID) const {
+  std::lock_guard lock(mutex_);
+  if (!gameID) return std::nullopt;
+  auto it = lastResults_.find(*gameID);
+  if (it == lastResults_.end() || it->second) return std::nullopt;
+  return it->second.message();
 }
 
 int QXInstallPkgEngine::runService(const QXDownloadRecordPtr& record, bool copy) {
@@ -236,19 +246,19 @@ int QXInstallPkgEngine::runService(const QXDownloadRecordPtr& record, bool copy)
       writeInstallingCfgLocked();
     }
   }
-  int result = -1;
+  qx::Status result = qx::Status::error("the record names no package file", -1);
   if (path)
-    result =
-        copy ? QXMobileInstallation::copyToInstall(*path) : QXMobileInstallation::install(*path);
+    result = copy ? QXMobileInstallation::copyToInstallWithReason(*path)
+                  : QXMobileInstallation::installWithReason(*path);
   qx::failPoint("install-returned");
-  if (result != 0)
+  if (!result)
     qx::logLine("install: " + record->gameID.get().value_or("?") + " failed with " +
-                std::to_string(result));
+                std::to_string(result.code()) + ": " + result.message());
   if (auto gameID = record->gameID.get()) {
     std::lock_guard lock(mutex_);
     lastResults_[*gameID] = result;
   }
-  return result;
+  return result.code();
 }
 
 void QXInstallPkgEngine::installInQueue(const QXDownloadRecordPtr& record, bool copy) {
@@ -280,7 +290,9 @@ QXInstallPkgEngine::Interrupted QXInstallPkgEngine::takeInterrupted() {
     qx::logLine("install: gave up " + gameID + ", whose installation stopped the client " +
                 std::to_string(kMaxInstallAttempts) + " times");
     interrupted.givenUp.push_back(record);
-    lastResults_[gameID] = kInstallerStopped;
+    lastResults_[gameID] = qx::Status::error(
+        "its installation stopped the client " + std::to_string(kMaxInstallAttempts) + " times",
+        kInstallerStopped);
     attempts_.erase(gameID);
     it = installing_.erase(it);
   }

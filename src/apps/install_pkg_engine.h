@@ -22,6 +22,7 @@
 #include "apps/download_record.h"
 #include "apps/engine_base.h"
 #include "apps/install_delegate.h"
+#include "base/status.h"
 
 class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
  public:
@@ -82,6 +83,8 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   size_t installingCount() const;
   // The service's result of the last installation of this gameID in this process, if any.
   std::optional<int> lastInstallResultWithGameID(const GameID& gameID) const;
+  // What the service said was wrong with that installation; empty when it succeeded.
+  std::optional<std::string> lastInstallFailureWithGameID(const GameID& gameID) const;
 
   // Queues the record and, unless a runner works, works the queue off on this thread.
   void installInQueue(const QXDownloadRecordPtr& record, bool copy);
@@ -127,5 +130,5 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   std::deque<std::string> uninstalling_;
   bool installRunnerActive_ = false;
   bool unInstallRunnerActive_ = false;
-  std::map<std::string, int> lastResults_;
+  std::map<std::string, qx::Status> lastResults_;
 };

@@ -20,6 +20,8 @@ qx::InstallationService* service() {
   return installer && installer->available() ? installer : nullptr;
 }
 
+qx::Status noService() { return qx::Status::error("no installation service is available", -1); }
+
 }  // namespace
 
 std::vector<qx::Value> QXMobileInstallation::browse() {
@@ -28,24 +30,33 @@ std::vector<qx::Value> QXMobileInstallation::browse() {
 }
 
 int QXMobileInstallation::install(const std::string& packagePath) {
-  auto* installer = service();
-  return installer ? installer->install(packagePath) : -1;
+  return installWithReason(packagePath).code();
 }
 
 int QXMobileInstallation::copyToInstall(const std::string& packagePath) {
+  return copyToInstallWithReason(packagePath).code();
+}
+
+qx::Status QXMobileInstallation::installWithReason(const std::string& packagePath) {
   auto* installer = service();
-  if (!installer) return -1;
+  return installer ? installer->installWithReason(packagePath) : noService();
+}
+
+qx::Status QXMobileInstallation::copyToInstallWithReason(const std::string& packagePath) {
+  auto* installer = service();
+  if (!installer) return noService();
   const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
                         (kCopyPrefix + fs::path(packagePath).filename().string());
   std::error_code error;
   fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
-  int result = -1;
-  if (error)
-    qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " +
-                error.message());
-  else {
+  qx::Status result;
+  if (error) {
+    result = qx::Status::error(
+        "cannot copy " + packagePath + " to " + copy.string() + ": " + error.message(), -1);
+    qx::logLine("install: " + result.message());
+  } else {
     qx::failPoint("install-copied");
-    result = installer->install(copy.string());
+    result = installer->installWithReason(copy.string());
   }
   fs::remove(copy, error);
   return result;

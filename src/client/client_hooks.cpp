@@ -7,6 +7,7 @@
 #include "apps/download_engine.h"
 #include "client/download_notices.h"
 #include "client/install_notices.h"
+#include "client/registry_records.h"
 #include "data/data_valid_cache.h"
 #include "data/image_cache.h"
 #include "net/http/http_request.h"
@@ -46,10 +47,12 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.attachGlobalNotifier = [] {
     attachNotifierToDownloads();
     attachInstallNotices();
+    attachRegistryRecords();
   };
   hooks.detachGlobalNotifier = [] {
     detachNotifierFromDownloads();
     detachInstallNotices();
+    detachRegistryRecords();
   };
   hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
   hooks.canOpenApp = [](const std::string& identifier) {

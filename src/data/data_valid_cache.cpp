@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/string_extension.h"
 #include "core/atomic_file.h"
+#include "core/damaged_file.h"
 #include "core/property_list.h"
 #include "core/sandbox.h"
 #include "core/services.h"
@@ -47,13 +48,6 @@ bool belongsInFile(const qx::Value& value) {
   if (value.isString()) return characterCount(value.asString()) > kIndexValueLimit;
   if (value.isData()) return value.data().size() > kIndexValueLimit;
   return value.isMap() || value.isArray();
-}
-
-// An index that cannot be read is kept beside the cache, so the value files it names are not
-// orphaned for good and the file can still be examined or restored.
-void setAside(const fs::path& index) {
-  std::error_code error;
-  fs::rename(index, fs::path(index).concat(".unreadable"), error);
 }
 
 }  // namespace
@@ -124,9 +118,9 @@ void QXDataValidCache::loadCfgLocked() {
   const fs::path path = directoryLocked() / kIndexName;
   auto stored = qx::readStoredValue(path);
   if (!stored || !(stored->isNull() || stored->isArray())) {
-    qx::logLine("QXDataValidCache: starting empty, the index is unreadable: " +
-                (stored ? path.string() : stored.status().message()));
-    setAside(path);
+    // Kept beside the cache, so the value files it names are not orphaned for good.
+    qx::setAsideDamagedFile(path, stored ? "it holds no list" : stored.status().message(),
+                            "the cache starts empty");
     return;
   }
   for (const qx::Value& item : stored->array()) {

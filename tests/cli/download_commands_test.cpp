@@ -46,6 +46,9 @@ TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
   portal_->switches().dropAfter(100 << 10, 1, "/files/packages/");
   auto dropped = kestrix({"download", kIronSquad.portalId});
   EXPECT_EQ(dropped.exitCode, 1);
+  EXPECT_NE(dropped.err.find(kIronSquad.gameID() + " failed: A connection failure occurred"),
+            std::string::npos)
+      << dropped.err;
   EXPECT_TRUE(std::filesystem::exists(partialFile(kIronSquad)));
   EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(kIronSquad.gameID() + "  paused  100.0 KiB"))
       << "restored paused";

@@ -12,8 +12,11 @@ std::vector<std::string> KestrixHome::arguments(std::vector<std::string> args) c
   return args;
 }
 
+// Also a dropped connection fails at once: the tests follow one attempt at a time (retries have
+// tests of their own).
 KestrixHome::Env KestrixHome::withNetwork(Env env) {
   env.emplace("KESTRIX_NETWORK", "wifi");
+  env.emplace("KESTRIX_HTTP_LIMITS", "connection-retries=0");
   return env;
 }
 

@@ -11,6 +11,7 @@
 #include "data/answer_server.h"
 #include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
+#include "data/sqlite/database.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 
@@ -96,6 +97,25 @@ TEST_F(GameClassification, ANotFoundEntryKeepsTheDatabaseOutUntilItExpiresOrADow
     ASSERT_TRUE(engine->getCateRecord(id));
     EXPECT_EQ(engine->getCateRecord(id)->appID, "2001");
   }
+}
+
+// A query that failed says nothing about the game: nothing is cached, and the next reload asks
+// the database again.
+TEST_F(GameClassification, AFailedQueryIsNotCachedAsNotFound) {
+  const std::string id = "com.kestrix.games.starharbor";
+  ASSERT_TRUE(dao().isDBConnect());
+  auto other = sqlite::Database::open(documents() / "Zanbo.db");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE((*other)->executeUpdate("ALTER TABLE Cate RENAME TO Away"));
+
+  auto engine = QXAppWrapEngine::create();
+  engine->reloadAppCate(id);
+  EXPECT_FALSE(engine->getCateRecord(id));
+
+  ASSERT_TRUE((*other)->executeUpdate("ALTER TABLE Away RENAME TO Cate"));
+  engine->reloadAppCate(id);
+  ASSERT_TRUE(engine->getCateRecord(id));
+  EXPECT_EQ(engine->getCateRecord(id)->appID, "1001");
 }
 
 TEST_F(GameClassification, ADownloadStartingThroughTheCoreClearsTheNotFoundEntry) {

@@ -2,6 +2,7 @@
 
 #include "client/client_hooks.h"
 #include "hosts/linux/linux_platform.h"
+#include "net/http/http_request.h"
 
 namespace qx::test {
 
@@ -18,6 +19,13 @@ SandboxPlatform::SandboxPlatform(SandboxOptions options)
   host.notices = notices_;
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
   connectClientHooks();
+  failConnectionsAtOnce();
+}
+
+void failConnectionsAtOnce() {
+  HttpLimits limits = HttpRequest::limits();
+  limits.connectionRetries = 0;
+  HttpRequest::setLimits(limits);
 }
 
 bool SandboxPlatform::runUntil(const std::function<bool()>& condition,

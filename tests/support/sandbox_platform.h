@@ -2,7 +2,8 @@
 // A test's platform: a temporary application root with the Linux platform installed over it, the
 // test's RunLoop as main queue, a ManualClock, quiet headless notices that the test reads and
 // answers, and the bundle of this build. It owns the client's services, so the engines, queues
-// and stores a case uses are its own; the platform stays installed until the next sandbox.
+// and stores a case uses are its own; the platform stays installed until the next sandbox. File
+// downloads fail at the first dropped connection (see failConnectionsAtOnce).
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +26,11 @@ struct SandboxOptions {
   std::filesystem::path bundle;  // empty: the bundle of this build
   bool echoNotices = false;      // print notices to standard error too
 };
+
+// Most tests look at each attempt's outcome: a dropped or refused connection then fails the
+// transfer at once instead of being retried after a wait. Tests of those retries set their own
+// limits (HttpRequest::setLimits).
+void failConnectionsAtOnce();
 
 class SandboxPlatform {
  public:

@@ -49,6 +49,7 @@ void HttpEngine::run() {
     curl_multi_perform(multi_.get(), &running);
     reapCompleted();
     expireIdle();
+    retryDue();
     bool progressWaiting = false;
     for (auto& [request, transfer] : transfers_)
       progressWaiting |= transfer->request()->postProgress(false);
@@ -113,12 +114,21 @@ void HttpEngine::expireIdle() {
   auto now = Clock::now();
   std::vector<HttpTransfer*> expired;
   for (auto& [request, transfer] : transfers_) {
-    if (transfer->attached() && transfer->idleDeadline() <= now) expired.push_back(transfer.get());
+    if (transfer->attached() && transfer->deadline() <= now) expired.push_back(transfer.get());
   }
   for (HttpTransfer* transfer : expired) {
     detach(transfer);
     apply(transfer, transfer->timedOut());
   }
+}
+
+void HttpEngine::retryDue() {
+  auto now = Clock::now();
+  std::vector<HttpTransfer*> due;
+  for (auto& [request, transfer] : transfers_) {
+    if (transfer->waitingToRetry() && transfer->retryAt() <= now) due.push_back(transfer.get());
+  }
+  for (HttpTransfer* transfer : due) apply(transfer, transfer->retry());
 }
 
 long HttpEngine::pollTimeoutMs() const {
@@ -127,10 +137,10 @@ long HttpEngine::pollTimeoutMs() const {
   if (timeout < 0 || timeout > 1000) timeout = 1000;
   auto now = Clock::now();
   for (const auto& [request, transfer] : transfers_) {
-    if (!transfer->attached()) continue;
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(transfer->idleDeadline() - now)
-            .count();
+    if (!transfer->attached() && !transfer->waitingToRetry()) continue;
+    auto due = transfer->attached() ? transfer->deadline() : transfer->retryAt();
+    if (due == Clock::time_point::max()) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
     timeout = std::min<long>(timeout, std::max<long>(0, left + 1));
   }
   return timeout;
@@ -149,6 +159,7 @@ void HttpEngine::apply(HttpTransfer* transfer, HttpTransfer::Next next) {
       transfer->setAttached(true);
       break;
     case HttpTransfer::Next::Wait:
+    case HttpTransfer::Next::Later:
       break;
     case HttpTransfer::Next::Done:
       transfers_.erase(transfer->request().get());

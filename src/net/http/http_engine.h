@@ -41,6 +41,7 @@ class HttpEngine {
   bool runCommands();  // false once the engine stops
   void reapCompleted();
   void expireIdle();
+  void retryDue();
   long pollTimeoutMs() const;
   void apply(HttpTransfer* transfer, HttpTransfer::Next next);
   void detach(HttpTransfer* transfer);

@@ -14,6 +14,7 @@ struct ClassDefaults {
   std::mutex mutex;
   std::string userAgent;
   double timeoutSeconds = 10;
+  HttpLimits limits;
 };
 
 ClassDefaults& classDefaults() {
@@ -31,6 +32,7 @@ HttpRequest::HttpRequest(Key, std::string url)
       config_(std::make_unique<Config>()),
       response_(std::make_unique<Response>()) {
   config_->timeoutSeconds = defaultTimeOutSeconds();
+  config_->limits = limits();
 }
 
 HttpRequest::~HttpRequest() = default;
@@ -53,6 +55,16 @@ void HttpRequest::setDefaultTimeOutSeconds(double seconds) {
 double HttpRequest::defaultTimeOutSeconds() {
   std::lock_guard lock(classDefaults().mutex);
   return classDefaults().timeoutSeconds;
+}
+
+void HttpRequest::setLimits(const HttpLimits& limits) {
+  std::lock_guard lock(classDefaults().mutex);
+  classDefaults().limits = limits;
+}
+
+HttpLimits HttpRequest::limits() {
+  std::lock_guard lock(classDefaults().mutex);
+  return classDefaults().limits;
 }
 
 double HttpRequest::averageBandwidthUsedPerSecond() {
@@ -91,6 +103,7 @@ QX_HTTP_FIELD(bool, shouldContinueWhenAppEntersBackground, setShouldContinueWhen
 QX_HTTP_FIELD(std::filesystem::path, downloadDestinationPath, setDownloadDestinationPath,
               destination)
 QX_HTTP_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+QX_HTTP_FIELD(std::int64_t, maximumFileSize, setMaximumFileSize, maxFileBytes)
 QX_HTTP_FIELD(std::string, userAgentString, setUserAgentString, userAgent)
 QX_HTTP_FIELD(HttpUserInfo, userInfo, setUserInfo, userInfo)
 QX_HTTP_FIELD(std::int64_t, tag, setTag, tag)
