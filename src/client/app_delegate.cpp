@@ -40,6 +40,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
   const auto& hooks = qx::lifecycleHooks();
   qx::callHook(hooks.installCrashHandler);
   if (QXZanboUtil::isFirstLaunch()) recordFirstLaunch();
+  // Here rather than in the main window, so the command line starts from the bundled templates too.
+  if (QXZanboUtil::isFirstLaunchAfterVersionChanged()) qx::callHook(hooks.unpackLocalPages);
   qx::callHook(hooks.pushMainScreen);
   QXTaskQueue::sharedInstance().backgroundWithDelay(
       kCheckVersionDelayMs, [] { qx::callHook(qx::lifecycleHooks().checkVersion); });

@@ -9,6 +9,7 @@
 #include "client/install_notices.h"
 #include "client/registry_records.h"
 #include "data/data_valid_cache.h"
+#include "data/image_cache.h"
 #include "net/http/http_request.h"
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@
 #include "stats/net_state_listener.h"
 #include "stats/post_log.h"
 #include "sync/check_version.h"
+#include "sync/local_pages.h"
 #include "sync/update_data_manager.h"
 
 namespace qx {
@@ -39,6 +41,7 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.setDefaultUserAgent = [](const std::string& agent) {
     HttpRequest::setDefaultUserAgentString(agent);
   };
+  hooks.unpackLocalPages = [] { unZipLocalHtml(); };
   hooks.startAppMgrCore = [] { QXAppMgrCore::sharedInstance().start(); };
   hooks.saveDownloadQueue = [] { QXAppMgrCore::downloadEngine().updateDownloadingCfgAysn(); };
   hooks.attachGlobalNotifier = [] {
@@ -61,8 +64,11 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.addPlayedApp = [](const std::string& identifier) {
     QXAppHistoryManager::sharedInstance().addApp(identifier);
   };
-  // Not connected yet; each is filled in here when its subsystem lands:
-  // pushMainScreen (main window), flushImageMemory (image cache).
+  // The image cache belongs to the main queue; the memory warning arrives on a global one.
+  hooks.flushImageMemory = [] {
+    platform().mainQueue->post([] { QXImageCache::sharedInstance().flushMemory(); });
+  };
+  // Not connected yet: pushMainScreen (main window).
   return hooks;
 }
 

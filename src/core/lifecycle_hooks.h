@@ -18,6 +18,7 @@ namespace qx {
 struct LifecycleHooks {
   // Launch (main thread).
   std::function<void()> installCrashHandler;
+  std::function<void()> unpackLocalPages;  // the first launch of each version
   std::function<void()> pushMainScreen;
   std::function<void()> checkVersion;  // runs on the shared background queue
   // Activation (shared background queue, after the full user agent exists).

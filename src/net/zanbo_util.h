@@ -91,6 +91,9 @@ class QXZanboUtil {
   static std::string getLocalPage(const std::string& fileName);
   static std::string getLocalPageWithGameID(const std::string& gameId, const std::string& fileName);
   static std::string getLocalPageSearch(const std::string& keyword);
-  // The trimmed text of html/version, read once per process ("" when missing).
+  // The trimmed text of html/version ("" when missing), read on first use and held until templates
+  // are unpacked again (reloadLocalPageVersion), so the next question to the portal names the
+  // templates that are really there.
   static std::string getLocalPageVersion();
+  static void reloadLocalPageVersion();
 };

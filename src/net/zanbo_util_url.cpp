@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <optional>
 
 #include "base/string_extension.h"
 #include "core/atomic_file.h"
+#include "core/services.h"
 #include "core/util_file.h"
 #include "net/zanbo_util.h"
 
@@ -66,8 +69,34 @@ std::string QXZanboUtil::getLocalPageSearch(const std::string& keyword) {
   return qx::urlByAppendingKeyValues(getLocalPage("srhout.html"), {{"kwds", keyword}});
 }
 
+namespace {
+
+// The template version held for the life of the client (its Services), re-read when templates
+// are unpacked.
+struct HeldPageVersion {
+  std::mutex mutex;
+  std::optional<std::string> version;  // guarded by mutex
+};
+
+HeldPageVersion& heldPageVersion() {
+  return *qx::services().shared<HeldPageVersion>([] { return new HeldPageVersion(); });
+}
+
+std::string readPageVersion() {
+  return trimmed(qx::readFile(localPageDir() / "version").value_or(""));
+}
+
+}  // namespace
+
 std::string QXZanboUtil::getLocalPageVersion() {
-  static const std::string* version =
-      new std::string(trimmed(qx::readFile(localPageDir() / "version").value_or("")));
-  return *version;
+  auto& held = heldPageVersion();
+  std::lock_guard lock(held.mutex);
+  if (!held.version) held.version = readPageVersion();
+  return *held.version;
+}
+
+void QXZanboUtil::reloadLocalPageVersion() {
+  auto& held = heldPageVersion();
+  std::lock_guard lock(held.mutex);
+  held.version = readPageVersion();
 }

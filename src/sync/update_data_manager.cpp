@@ -234,7 +234,8 @@ void QXUpdateDataManager::updateDownloadFileToLocal(const fs::path& destination,
     QXSplash::checkSplash();
   } else if (updateType == kUpdateTemplates) {
     // A broken or escaping archive unpacks nothing; the next activation asks again.
-    QXUtilZip::unzipFile(destination, QXZanboUtil::getLocalPageDir());
+    if (QXUtilZip::unzipFile(destination, QXZanboUtil::getLocalPageDir()))
+      QXZanboUtil::reloadLocalPageVersion();
   }
 }
 

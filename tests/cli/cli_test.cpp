@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "core/property_list.h"
@@ -76,12 +77,17 @@ TEST(Cli, StatusShowsTheIdentityThePortalSees) {
   EXPECT_EQ(uuid.size(), 36u);
   EXPECT_EQ(field(result.out, "version"), "1.5");
   EXPECT_EQ(field(result.out, "network"), "wifi");
-  EXPECT_EQ(field(result.out, "template version"), "");
+  // The first launch of this version unpacked the bundled templates, so they have a version.
+  std::ifstream versionFile(dir / "home" / "Documents" / "html" / "version");
+  std::string templateVersion;
+  versionFile >> templateVersion;
+  EXPECT_FALSE(templateVersion.empty());
+  EXPECT_EQ(field(result.out, "template version"), templateVersion);
   EXPECT_EQ(field(result.out, "user agent"),
             "KestrixClient/ios ve/1.5 si/" + uuid + " ch/" + channel + " ss/568x320 nt/wifi");
   EXPECT_EQ(field(result.out, "portal url"),
             "http://127.0.0.1:9999/index.html?platform=ios&version=1.5&uuid=" + uuid +
-                "&ch=" + channel + "&template_version=");
+                "&ch=" + channel + "&template_version=" + templateVersion);
 }
 
 TEST(Cli, UsageHelpAndExitCodes) {

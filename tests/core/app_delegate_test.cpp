@@ -27,6 +27,7 @@ class HookLog {
     h = LifecycleHooks();
     for (auto [hook, name] : std::initializer_list<std::pair<std::function<void()>*, const char*>>{
              {&h.installCrashHandler, "crashHandler"},
+             {&h.unpackLocalPages, "unpackPages"},
              {&h.pushMainScreen, "mainScreen"},
              {&h.checkVersion, "checkVersion"},
              {&h.startAppMgrCore, "appMgrCore"},
@@ -88,7 +89,7 @@ TEST(AppDelegate, LaunchRunsInOrderAndFirstLaunchWorkOnlyOnce) {
             (std::vector<std::string>{"crashHandler", "log:activate```" + mac,
                                       "log:baseinformation`" + device.deviceName() + "`" +
                                           device.systemVersion() + "`568x320",
-                                      "mainScreen"}));
+                                      "unpackPages", "mainScreen"}));
   EXPECT_TRUE(settings.getBool(settings::kNotWifiRemind));
   EXPECT_FALSE(settings.getBool(settings::kNotImageOpen, true));
   // The upgrade check follows 2000 ms later on the shared background queue.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "client/app_delegate.h"
+#include "core/atomic_file.h"
 #include "core/task_queue.h"
 #include "core/user_setting_default.h"
+#include "core/util_zip.h"
 #include "net/zanbo_util.h"
 #include "stats/log_collect.h"
 #include "stats/portal_sandbox.h"
@@ -69,6 +73,41 @@ TEST_F(Lifecycle, FirstLaunchReportsOnceAndEveryActivationCounts) {
     if (record.starts_with("baseinformation`")) baseInformation += static_cast<size_t>(n);
   }
   EXPECT_EQ(baseInformation, 1u);
+}
+
+std::string trimmedFile(const std::filesystem::path& path) {
+  std::string text = readFile(path).value_or("");
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+TEST_F(Lifecycle, TheFirstLaunchOfAVersionUnpacksTheBundledTemplatesAndTheArchiveComesOnce) {
+  const auto scratch = env_.sandbox().root() / "bundled";
+  ASSERT_TRUE(QXUtilZip::unzipFile(platform().bundleDir / "html.zip", scratch).isOk());
+  const std::string bundled = trimmedFile(scratch / "version");
+  ASSERT_FALSE(bundled.empty());
+
+  ASSERT_TRUE(app_.didFinishLaunchingWithOptions());
+  const std::filesystem::path pages = QXZanboUtil::getLocalPageDir();
+  EXPECT_EQ(trimmedFile(pages / "version"), bundled);
+  EXPECT_TRUE(std::filesystem::exists(pages / "index.html"));
+  EXPECT_EQ(QXZanboUtil::getLocalPageVersion(), bundled);
+
+  auto archiveRequests = [&] {
+    size_t n = 0;
+    for (const auto& request : env_.portal().inbox().requests())
+      if (request.path.starts_with("/files/templates/")) ++n;
+    return n;
+  };
+  // The bundle is one version behind the portal: the first activation fetches the newer archive,
+  // the second names it and fetches nothing.
+  activate();
+  const std::string upgraded = QXZanboUtil::getLocalPageVersion();
+  EXPECT_NE(upgraded, bundled);
+  EXPECT_EQ(trimmedFile(pages / "version"), upgraded);
+  activate();
+  EXPECT_EQ(archiveRequests(), 1u);
+  EXPECT_EQ(env_.portal().inbox().last("/upgrade_templates.html")->param("tv"), upgraded);
 }
 
 }  // namespace
