@@ -65,6 +65,10 @@ void activate(GtkApplication* application, gpointer data) {
   QXApiBridgeManager::attachToEngines();
   run.app = std::make_unique<AppDelegate>();
   run.app->didFinishLaunchingWithOptions();
+  // The launch has unpacked the bundled templates (first launch of a version); they name the
+  // default portal until pointed at this one.
+  if (auto pointed = pointLocalPagesAtPortal(); !pointed)
+    std::cerr << "kestrix-gui: " << pointed.message() << "\n";
   run.app->applicationDidBecomeActive();
   if (run.options.open.empty()) {
     run.window->showLocalBrowser(QXZanboUtil::getLocalPage("index.html"), 0);
@@ -93,10 +97,6 @@ int runGui(const GuiOptions& options) {
   connectClientHooks();
   initializeSetting();
   if (!cli::ensurePortal(platform().portal.base, std::cerr)) return 1;
-  if (auto prepared = prepareLocalPages(); !prepared) {
-    std::cerr << "kestrix-gui: " << prepared.message() << "\n";
-    return 1;
-  }
 
   GtkApplication* application = gtk_application_new("org.kestrix.Client", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(activate), &run);

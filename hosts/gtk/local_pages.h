@@ -1,12 +1,13 @@
 #pragma once
-// The local page templates under Documents/html: unpacked from the bundle's html.zip when there
-// are none yet, and pointed at the configured portal (config.js), so that the pages read the
-// portal this client talks to. Thread: any, before the pages load.
+// The local page templates under Documents/html read the portal named in their config.js. The
+// bundled archive names the default portal; this points them at the configured one, so that the
+// pages read the portal this client talks to. Called after the launch has unpacked the bundled
+// templates, before the pages load. Any thread.
 
 #include "base/status.h"
 
 namespace qx::gtk_host {
 
-Status prepareLocalPages();
+Status pointLocalPagesAtPortal();
 
 }  // namespace qx::gtk_host

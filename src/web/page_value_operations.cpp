@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "core/sandbox.h"
 #include "core/services.h"
 #include "data/data_valid_cache.h"
+#include "data/image_cache.h"
 #include "net/zanbo_util.h"
 #include "stats/log_collect.h"
 #include "web/api_bridge.h"
@@ -57,7 +57,7 @@ void getSessionString(const QXPageCall& call) {
 }
 
 void getImgCacheDir(const QXPageCall& call) {
-  auto dir = QXSandbox::libPath() / "Private Documents" / "Image Cache";
+  auto dir = QXImageCache::sharedInstance().cacheDirectory();
   QXApiBridge::callbackJSWithCallbackId(call, Value("file://" + dir.string() + "/"));
 }
 

@@ -27,6 +27,7 @@
 #include "net/zanbo_util.h"
 #include "support/portal_fixture.h"
 #include "support/temp_dir.h"
+#include "sync/local_pages.h"
 #include "web/api_bridge.h"
 #include "web/api_bridge_manager.h"
 #include "web/browser.h"
@@ -55,7 +56,8 @@ class GuiTest : public ::testing::Test {
     installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
     connectClientHooks();
     initializeSetting();
-    EXPECT_TRUE(gtk_host::prepareLocalPages());
+    unZipLocalHtml();
+    EXPECT_TRUE(gtk_host::pointLocalPagesAtPortal());
     QXApiBridgeManager::attachToEngines();
   }
   ~GuiTest() override {
