@@ -6,8 +6,9 @@ endfunction()
 
 # One test executable per directory under tests/; ctest runs each test case in its own process,
 # so the process-wide single instances of the core start fresh for every case.
+# EMULATOR runs the program (listing and running its tests); LABELS go on every test.
 function(kestrix_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EMULATOR;LABELS" ${ARGN})
   kestrix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
@@ -16,16 +17,23 @@ function(kestrix_test_suite name)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   kestrix_test_view(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE kestrix_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(ARG_EMULATOR)
+    set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EMULATOR}")
+  endif()
+  set(properties TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   # Also whole, in one process: each case's sandbox owns its services, so no case may depend on
   # the process being fresh.
   add_test(NAME ${name}_tests.whole COMMAND ${name}_tests)
-  set_tests_properties(${name}_tests.whole PROPERTIES TIMEOUT 300)
+  set_tests_properties(${name}_tests.whole PROPERTIES ${properties})
 endfunction()
 
 # Tests, benchmarks and fuzz targets see every layer and every host.
 function(kestrix_test_view target)
   kestrix_use_layers(${target} LAYERS client
     EXTRA hosts/linux=${PROJECT_SOURCE_DIR}/hosts/linux hosts/cli=${PROJECT_SOURCE_DIR}/hosts/cli
-          portal=${PROJECT_SOURCE_DIR}/portal)
+          hosts/gtk=${PROJECT_SOURCE_DIR}/hosts/gtk portal=${PROJECT_SOURCE_DIR}/portal)
 endfunction()

@@ -26,14 +26,54 @@ var Portal = (function () {
     });
   }
 
-  // Asks the client to download the game when the page runs inside it.
+  // Inside the client the page library (bridgeLib.js) is there: the client downloads and installs.
+  function inClient() {
+    return typeof ApiBridge == "object" && typeof ApiBridge.call == "function";
+  }
+
+  // The game as the client's downloadApp: reads it ("jsonObj").
+  function gameObject(game) {
+    return {
+      packageName: game.bundle_id, gameName: game.name, versionName: game.version,
+      downUrl: game.url, logoImagePath: game.icon, fileSize: game.size, gameId: game.game_id,
+      categoryId: game.category_id, category: game.category, gameType: game.type,
+      description: game.description || ""
+    };
+  }
+
   function download(game) {
-    if (window.KestrixClient && KestrixClient.downloadApp) {
-      KestrixClient.downloadApp(game.bundle_id, game.version, game.url, game.icon, game.size, game.game_id);
+    if (inClient()) {
+      ApiBridge.call("KestrixClient", "downloadApp:", { jsonObj: gameObject(game) });
     } else {
       window.location.href = game.url;
     }
   }
+
+  // The client's package state for the game (0 to 10), or nothing outside the client.
+  function packageState(game, done) {
+    if (!inClient()) return;
+    ApiBridge.call("KestrixClient", "getPackageState:",
+                   { identifier: game.bundle_id, versionName: game.version },
+                   function (reply) { done(reply.state); });
+  }
+
+  var stateNames = ["下载", "打开", "升级", "下载中", "继续", "安装", "安装", "安装中", "安装中",
+                    "卸载中", "已安装"];
+  var stateListeners = [];
+
+  // Calls back with every state change the client reports for the game.
+  function watchState(game, changed) {
+    stateListeners.push({ game: game, changed: changed });
+    packageState(game, changed);
+  }
+
+  window.KestrixClient = window.KestrixClient || {};
+  KestrixClient.onDownloadStateChange = function (identifier, version, state) {
+    for (var i = 0; i < stateListeners.length; i++) {
+      var l = stateListeners[i];
+      if (l.game.bundle_id === identifier && l.game.version === version) l.changed(state);
+    }
+  };
 
   function detailPage(game) {
     var page = game.type === 1 ? "netgamedetail.html" : "sipgamedetail.html";
@@ -56,9 +96,15 @@ var Portal = (function () {
     var buttons = element.getElementsByTagName("button");
     for (var j = 0; j < buttons.length; j++) {
       buttons[j].onclick = function () { download(games[this.getAttribute("data-index")]); };
+      showState(buttons[j], games[j]);
     }
   }
 
+  function showState(button, game) {
+    watchState(game, function (state) { button.textContent = stateNames[state] || "下载"; });
+  }
+
   return { base: base, query: query, load: load, escape: escape, renderList: renderList,
-           download: download };
+           download: download, inClient: inClient, gameObject: gameObject,
+           packageState: packageState, watchState: watchState, showState: showState };
 })();

@@ -1,0 +1,78 @@
+#include "hosts/gtk/glib_main_queue.h"
+
+#include <algorithm>
+
+namespace qx::gtk_host {
+namespace {
+
+gboolean runOnce(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void freeTask(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+struct GlibMainQueue::Delayed {
+  GlibMainQueue* queue;
+  TimerId id;
+  Task task;
+};
+
+GlibMainQueue::~GlibMainQueue() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, source] : delayed_) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+}
+
+void GlibMainQueue::post(Task task) {
+  // Attaching a source to the default context is thread-safe and wakes the loop.
+  g_idle_add_full(G_PRIORITY_DEFAULT, runOnce, new Task(std::move(task)), freeTask);
+}
+
+TimerId GlibMainQueue::postDelayed(std::chrono::milliseconds delay, Task task) {
+  GSource* source = g_timeout_source_new(static_cast<guint>(std::max<long>(0, delay.count())));
+  auto* delayed = new Delayed{this, 0, std::move(task)};
+  g_source_set_callback(source, fire, delayed,
+                        [](gpointer data) { delete static_cast<Delayed*>(data); });
+  // Held while attaching, so the source cannot fire before it is on record.
+  std::lock_guard lock(mutex_);
+  delayed->id = g_source_attach(source, nullptr);
+  delayed_[delayed->id] = source;
+  return delayed->id;
+}
+
+gboolean GlibMainQueue::fire(gpointer data) {
+  auto* delayed = static_cast<Delayed*>(data);
+  GSource* source = nullptr;
+  {
+    std::lock_guard lock(delayed->queue->mutex_);
+    auto found = delayed->queue->delayed_.find(delayed->id);
+    if (found != delayed->queue->delayed_.end()) {
+      source = found->second;
+      delayed->queue->delayed_.erase(found);
+    }
+  }
+  if (!source) return G_SOURCE_REMOVE;  // cancelled meanwhile
+  g_source_unref(source);
+  delayed->task();
+  return G_SOURCE_REMOVE;
+}
+
+void GlibMainQueue::cancel(TimerId id) {
+  GSource* source = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = delayed_.find(id);
+    if (found == delayed_.end()) return;
+    source = found->second;
+    delayed_.erase(found);
+  }
+  g_source_destroy(source);
+  g_source_unref(source);
+}
+
+}  // namespace qx::gtk_host

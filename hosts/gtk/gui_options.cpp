@@ -1,0 +1,53 @@
+#include "hosts/gtk/gui_options.h"
+
+#include <map>
+#include <ostream>
+
+namespace qx::gtk_host {
+namespace {
+
+void usage(std::ostream& out) {
+  out << "usage: kestrix-gui [--home DIR] [--portal URL] [--device DIR] [--open URL]"
+         " [--screenshot FILE]\n\n"
+      << "  --home DIR         application root (default: KESTRIX_HOME, else "
+         "$XDG_DATA_HOME/kestrix)\n"
+      << "  --portal URL       portal base address (default: KESTRIX_PORTAL, else "
+         "http://127.0.0.1:18080)\n"
+      << "  --device DIR       the virtual device's directory (default: KESTRIX_DEVICE, else "
+         "<home>/Device)\n"
+      << "  --open URL         open this page as if followed from a link: local and portal pages\n"
+      << "                     in the local browser, any other in the web browser\n"
+      << "  --screenshot FILE  write a PNG of the window once the page has loaded, then exit\n";
+}
+
+}  // namespace
+
+std::optional<GuiOptions> parseGuiOptions(const std::vector<std::string>& args, std::ostream& out,
+                                          std::ostream& err, int& exitCode) {
+  GuiOptions options;
+  const std::map<std::string, std::string*> valued = {{"--home", &options.home},
+                                                      {"--portal", &options.portal},
+                                                      {"--device", &options.device},
+                                                      {"--open", &options.open},
+                                                      {"--screenshot", &options.screenshot}};
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      usage(out);
+      exitCode = 0;
+      return std::nullopt;
+    }
+    auto option = valued.find(args[i]);
+    if (option == valued.end() || i + 1 == args.size()) {
+      err << "kestrix-gui: "
+          << (option == valued.end() ? "unknown argument " + args[i] : args[i] + " needs a value")
+          << "\n";
+      usage(err);
+      exitCode = 2;
+      return std::nullopt;
+    }
+    *option->second = args[++i];
+  }
+  return options;
+}
+
+}  // namespace qx::gtk_host

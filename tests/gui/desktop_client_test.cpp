@@ -1,0 +1,113 @@
+// The desktop client as a user starts it, and the user agent its web views carry.
+
+#include <thread>
+
+#include "gui/gui_fixture.h"
+#include "hosts/gtk/browser_window.h"
+#include "hosts/gtk/gtk_notices.h"
+#include "support/child_process.h"
+#include "support/http_test_server.h"
+
+namespace qx::test {
+namespace {
+
+struct PngSize {
+  unsigned width = 0, height = 0;
+};
+
+std::optional<PngSize> pngSize(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(24, '\0');
+  if (!in.read(head.data(), 24) || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+    return std::nullopt;
+  auto be32 = [&](size_t at) {
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(head[at + i]);
+    return value;
+  };
+  return PngSize{be32(16), be32(20)};
+}
+
+using DesktopClientTest = GuiTest;
+
+TEST_F(DesktopClientTest, ScreenshotOfTheHomePage) {
+  auto shot = root_.path() / "home.png";
+  auto result =
+      runProcess(KESTRIX_GUI_PATH, {"--home", (root_.path() / "gui-home").string(), "--portal",
+                                    portal_.baseUrl(), "--screenshot", shot.string()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  auto size = pngSize(shot);
+  ASSERT_TRUE(size) << shot;
+  EXPECT_GE(size->width, 320u);
+  EXPECT_GE(size->height, 600u);
+  // The page read its list through the client: the portal answered the home page's data.
+  EXPECT_EQ(portal_->inbox().count("/data/recommend.json"), 1u);
+}
+
+TEST_F(DesktopClientTest, UsageErrorsAndHelp) {
+  auto help = runProcess(KESTRIX_GUI_PATH, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--screenshot FILE"), std::string::npos);
+  auto wrong = runProcess(KESTRIX_GUI_PATH, {"--open"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.err.find("--open needs a value"), std::string::npos);
+}
+
+TEST_F(DesktopClientTest, TheUserAgentIsTheEnginesOwnAndTheClientsJoinedAsWebKitAcceptsIt) {
+  auto view = openLocalBrowser();
+  WebKitSettings* settings = webkit_web_view_get_settings(view->webKitView());
+  std::string agent = webkit_settings_get_user_agent(settings);
+  std::string custom = QXZanboUtil::getCustomUserAgent();
+  ASSERT_GT(agent.size(), custom.size() + 1);
+  EXPECT_EQ(agent.substr(agent.size() - custom.size() - 1), " " + custom);
+  std::string own = agent.substr(0, agent.size() - custom.size() - 1);
+  EXPECT_EQ(QXZanboUtil::getFullUserAgent(), own + "; " + custom);
+
+  // The "; " join is not a valid agent for WebKit, which keeps its own default instead.
+  webkit_settings_set_user_agent(settings, (own + "; " + custom).c_str());
+  EXPECT_NE(std::string(webkit_settings_get_user_agent(settings)), own + "; " + custom);
+}
+
+TEST_F(DesktopClientTest, TheWindowOpensTrustedPagesLocallyAndOthersInTheWebBrowser) {
+  HttpTestServer other;
+  other.server().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body>elsewhere</body></html>", "text/html");
+  });
+  gtk_host::GtkNotices notices;
+  auto window = gtk_host::BrowserWindow::create(nullptr, notices);
+  QXBrowser::sharedInstance().setScreens(window);
+  gtk_window_present(window->window());
+
+  QXBrowser::sharedInstance().openPage(other.url("/page.html"));
+  ASSERT_TRUE(window->showsWebBrowser());
+  ASSERT_TRUE(runUntil([&] { return window->webView()->currentUrl() == other.url("/page.html"); }));
+  EXPECT_EQ(json(*window->webView(), "typeof window.ApiBridge"), "\"undefined\"");
+
+  QXBrowser::sharedInstance().openPage(QXZanboUtil::getLocalPage("index.html"));
+  EXPECT_FALSE(window->showsWebBrowser());
+  bool loaded = false;
+  window->whenLoaded([&] { loaded = true; });
+  ASSERT_TRUE(runUntil([&] { return loaded; }));
+  EXPECT_TRUE(waitForJson(*window->localView(), "typeof window.ApiBridge", "\"object\""));
+
+  QXBrowser::sharedInstance().setScreens(nullptr);
+  gtk_window_destroy(window->window());
+}
+
+TEST_F(DesktopClientTest, TheMainQueueRunsOnTheGlibContextInOrder) {
+  auto& queue = *platform().mainQueue;
+  std::vector<std::string> ran;
+  std::thread poster([&] {
+    for (const char* name : {"a", "b", "c"}) queue.post([&ran, name] { ran.push_back(name); });
+  });
+  poster.join();
+  auto cancelled = queue.postDelayed(std::chrono::milliseconds(20), [&] { ran.push_back("x"); });
+  queue.postDelayed(std::chrono::milliseconds(40), [&] { ran.push_back("late"); });
+  queue.cancel(cancelled);
+  EXPECT_TRUE(queue.isCurrent());
+  ASSERT_TRUE(runUntil([&] { return !ran.empty() && ran.back() == "late"; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "late"}));
+}
+
+}  // namespace
+}  // namespace qx::test

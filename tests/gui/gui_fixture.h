@@ -1,0 +1,168 @@
+#pragma once
+// Real pages in real WebKit web views, in-process under a virtual display: the Linux platform
+// over a temporary root with the core's main queue on the GLib main context, the embedded portal
+// on a loopback port, the local templates unpacked, and a web view with a bridge whose wake-ups
+// the test counts.
+
+#include <adwaita.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "client/client_hooks.h"
+#include "core/services.h"
+#include "core/user_setting_default.h"
+#include "hosts/gtk/glib_main_queue.h"
+#include "hosts/gtk/gtk_web_view.h"
+#include "hosts/gtk/local_pages.h"
+#include "hosts/linux/headless_notices.h"
+#include "hosts/linux/linux_platform.h"
+#include "hosts/linux/virtual_device.h"
+#include "net/zanbo_util.h"
+#include "support/portal_fixture.h"
+#include "support/temp_dir.h"
+#include "sync/local_pages.h"
+#include "web/api_bridge.h"
+#include "web/api_bridge_manager.h"
+#include "web/browser.h"
+
+namespace qx::test {
+
+// Counts the wake-ups a bridge heard, whatever it made of them.
+class WakeUpCounter final : public WebViewDelegate {
+ public:
+  void didReceiveWakeUp(WebView&) override { ++wakeUps; }
+  void didFinishLoad(WebView&) override { ++loads; }
+  int wakeUps = 0;
+  int loads = 0;
+};
+
+class GuiTest : public ::testing::Test {
+ protected:
+  GuiTest() {
+    adw_init();
+    linux_host::HostOptions host;
+    host.home = root_.path() / "home";
+    host.portal = portal_.baseUrl();
+    host.deviceDir = root_.path() / "Device";
+    host.mainQueue = std::make_shared<gtk_host::GlibMainQueue>();
+    host.notices = notices_;
+    installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
+    connectClientHooks();
+    initializeSetting();
+    unZipLocalHtml();
+    EXPECT_TRUE(gtk_host::pointLocalPagesAtPortal());
+    QXApiBridgeManager::attachToEngines();
+  }
+  ~GuiTest() override {
+    bridge_.reset();
+    if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+  }
+
+  // The local browser: a web view with a bridge, in a window, registered for broadcasts.
+  std::shared_ptr<gtk_host::GtkWebView> openLocalBrowser() {
+    view_ = gtk_host::GtkWebView::create(
+        true, {"file://" + QXZanboUtil::getLocalPageDir() + "/*", portal_.baseUrl() + "/*"});
+    bridge_ = std::make_unique<QXApiBridge>(view_);
+    bridge_->setDelegate(&counter_);
+    QXBrowser::sharedInstance().didOpenLocalBrowser(view_);
+    show(view_);
+    return view_;
+  }
+  // A web view as the web browser has it: no bridge.
+  std::shared_ptr<gtk_host::GtkWebView> openWebBrowser() {
+    auto view = gtk_host::GtkWebView::create(false, {});
+    show(view);
+    return view;
+  }
+
+  // Writes a page under Documents/html and returns its address.
+  std::string localPage(const std::string& name, const std::string& html) {
+    auto path = std::filesystem::path(QXZanboUtil::getLocalPageDir()) / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << html;
+    return "file://" + path.string();
+  }
+
+  // Loads and waits for the load to finish.
+  void load(gtk_host::GtkWebView& view, const std::string& url) {
+    bool finished = false;
+    gulong handler =
+        g_signal_connect(view.webKitView(), "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                           if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                         }),
+                         &finished);
+    view.load(url);
+    EXPECT_TRUE(runUntil([&] { return finished; })) << url;
+    g_signal_handler_disconnect(view.webKitView(), handler);
+  }
+
+  // The value of a script expression as JSON text (nothing when it threw).
+  std::optional<std::string> json(gtk_host::GtkWebView& view, const std::string& expression) {
+    bool done = false;
+    std::optional<std::string> result;
+    view.evaluateScript("JSON.stringify(" + expression + ")", [&](std::optional<std::string> text) {
+      result = std::move(text);
+      done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; })) << expression;
+    return result;
+  }
+  // Waits until the expression's JSON text is the expected one.
+  bool waitForJson(gtk_host::GtkWebView& view, const std::string& expression,
+                   const std::string& expected) {
+    return runUntil([&] { return json(view, expression) == expected; });
+  }
+
+  // Runs the GLib main context until the condition holds or the time-out passes.
+  bool runUntil(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    guint tick = g_timeout_add(
+        10, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool held = condition();
+    while (!held && std::chrono::steady_clock::now() < deadline) {
+      g_main_context_iteration(nullptr, TRUE);
+      held = condition();
+    }
+    g_source_remove(tick);
+    return held;
+  }
+
+  linux_host::VirtualDevice& device() {
+    return static_cast<linux_host::VirtualDevice&>(*platform().installer);
+  }
+
+  TempDir root_;
+  // Goes after the web views (declared below): their registry entries and engines go with it.
+  Services services_;
+  PortalFixture portal_;
+  std::shared_ptr<linux_host::HeadlessNotices> notices_ =
+      std::make_shared<linux_host::HeadlessNotices>(nullptr);
+  WakeUpCounter counter_;
+  std::shared_ptr<gtk_host::GtkWebView> view_;
+  std::unique_ptr<QXApiBridge> bridge_;
+  GtkWidget* window_ = nullptr;
+
+ private:
+  void show(const std::shared_ptr<gtk_host::GtkWebView>& view) {
+    if (!window_) {
+      window_ = gtk_window_new();
+      gtk_window_set_default_size(GTK_WINDOW(window_), 360, 640);
+      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+      gtk_window_set_child(GTK_WINDOW(window_), box);
+      gtk_window_present(GTK_WINDOW(window_));
+    }
+    gtk_widget_set_vexpand(view->widget(), TRUE);
+    gtk_box_append(GTK_BOX(gtk_window_get_child(GTK_WINDOW(window_))), view->widget());
+  }
+};
+
+}  // namespace qx::test
