@@ -24,6 +24,9 @@ build m9_decode_fuzz "$root/src/net/m9.cpp"
 build base64_decode_fuzz "$root/src/base/util_coding.cpp"
 build value_readers_fuzz "${readers[@]}" "${plist_libs[@]}"
 build content_range_fuzz "$root/src/net/http/content_range.cpp" "$root/src/net/http/http_types.cpp"
+build bridge_messages_fuzz "$root/src/base/value.cpp" "$root/src/base/value_json.cpp" \
+  "$root/src/web/page_call.cpp" "$root/src/web/script_value.cpp" "$root/src/web/page_address.cpp" \
+  -lcurl
 build package_checker_fuzz "${readers[@]}" "$root/hosts/linux/device/ipa_unpacker.cpp" \
   "$root/hosts/linux/device/durable_file.cpp" -lminizip -lz "${plist_libs[@]}"
 
@@ -45,4 +48,5 @@ run m9_decode_fuzz 512 "$runs"
 run base64_decode_fuzz 512 "$runs"
 run value_readers_fuzz 4096 "$runs"
 run content_range_fuzz 256 "$runs"
+run bridge_messages_fuzz 4096 "$runs"
 run package_checker_fuzz 4096 $((runs / 20))
