@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "hosts/cli/command.h"
 #include "hosts/cli/face_output.h"
@@ -71,6 +72,18 @@ void serveFace(linux_host::UniqueFd connection, OwnerSessions& sessions,
   err.flush();
   channel.send(owner::exitMessage(code));
   sessions.end();
+}
+
+void serveFaces(owner::OwnerSocket& socket, OwnerSessions& sessions,
+                const std::atomic<bool>& ownerInterrupted) {
+  std::vector<std::thread> served;
+  for (;;) {
+    auto connection = socket.accept();
+    if (!connection.valid()) break;
+    served.emplace_back(serveFace, std::move(connection), std::ref(sessions),
+                        std::cref(ownerInterrupted));
+  }
+  for (auto& thread : served) thread.join();
 }
 
 }  // namespace qx::cli

@@ -8,11 +8,17 @@
 
 #include "hosts/cli/owner_sessions.h"
 #include "hosts/linux/device/durable_file.h"
+#include "hosts/owner/owner_socket.h"
 
 namespace qx::cli {
 
 // ownerInterrupted: Ctrl-C in the owner's own terminal, which stops every command.
 void serveFace(linux_host::UniqueFd connection, OwnerSessions& sessions,
                const std::atomic<bool>& ownerInterrupted);
+
+// Accepts faces until the socket closes, each served on a thread of its own; returns once every
+// face it took has been answered.
+void serveFaces(owner::OwnerSocket& socket, OwnerSessions& sessions,
+                const std::atomic<bool>& ownerInterrupted);
 
 }  // namespace qx::cli

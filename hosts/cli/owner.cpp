@@ -27,18 +27,6 @@ extern "C" void onOwnerInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C leaves at once
 }
 
-// Accepts faces until the socket closes, each served on a thread of its own.
-void acceptFaces(owner::OwnerSocket& socket, OwnerSessions& sessions) {
-  std::vector<std::thread> served;
-  for (;;) {
-    auto connection = socket.accept();
-    if (!connection.valid()) break;
-    served.emplace_back(serveFace, std::move(connection), std::ref(sessions),
-                        std::cref(interrupted));
-  }
-  for (auto& thread : served) thread.join();
-}
-
 std::string nameOf(const QXDownloadRecord& record) {
   return record.displayName.get().value_or("") + " (" + record.gameID.get().value_or("?") + ")";
 }
@@ -68,7 +56,8 @@ ExitCode runAsOwner(HomeClaim claim, const GlobalOptions& options, const Command
   auto previous = std::signal(SIGINT, onOwnerInterrupt);
 
   OwnerSessions sessions;
-  std::thread acceptor(acceptFaces, std::ref(*claim.socket), std::ref(sessions));
+  std::thread acceptor(serveFaces, std::ref(*claim.socket), std::ref(sessions),
+                       std::cref(interrupted));
   ExitCode code = kSuccess;
   sessions.begin();
   std::thread own([&] {

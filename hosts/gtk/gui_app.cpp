@@ -2,20 +2,30 @@
 
 #include <adwaita.h>
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
+#include "apps/app_mgr_core.h"
+#include "apps/install_pkg_engine.h"
 #include "base/log.h"
 #include "client/app_delegate.h"
 #include "client/client_hooks.h"
+#include "core/dispatch_queue.h"
 #include "core/services.h"
 #include "core/user_setting_default.h"
 #include "hosts/cli/embedded_portal.h"
+#include "hosts/cli/face_session.h"
+#include "hosts/cli/owner_sessions.h"
 #include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/glib_main_queue.h"
 #include "hosts/gtk/gtk_notices.h"
 #include "hosts/gtk/local_pages.h"
 #include "hosts/linux/linux_platform.h"
+#include "hosts/owner/home_lock.h"
+#include "hosts/owner/owner_directory.h"
+#include "hosts/owner/owner_socket.h"
 #include "net/zanbo_util.h"
 #include "web/api_bridge_manager.h"
 #include "web/xml_http_request_dispatcher.h"
@@ -35,6 +45,11 @@ struct Run {
   std::unique_ptr<AppDelegate> app;
   std::shared_ptr<BrowserWindow> window;
   int exitCode = 0;
+  // The home's socket, and the kestrix commands taken from it once the client has started.
+  owner::OwnerSocket* socket = nullptr;
+  cli::OwnerSessions sessions;
+  const std::atomic<bool> neverInterrupted{false};
+  std::thread faces;
 };
 
 void takeScreenshot(Run& run, GApplication* application) {
@@ -70,6 +85,8 @@ void activate(GtkApplication* application, gpointer data) {
   if (auto pointed = pointLocalPagesAtPortal(); !pointed)
     std::cerr << "kestrix-gui: " << pointed.message() << "\n";
   run.app->applicationDidBecomeActive();
+  run.faces = std::thread(cli::serveFaces, std::ref(*run.socket), std::ref(run.sessions),
+                          std::cref(run.neverInterrupted));
   if (run.options.open.empty()) {
     run.window->showLocalBrowser(QXZanboUtil::getLocalPage("index.html"), 0);
   } else {
@@ -79,11 +96,40 @@ void activate(GtkApplication* application, gpointer data) {
   gtk_window_present(run.window->window());
 }
 
+// Once the window has closed, the main queue keeps running here until the commands taken from
+// faces have ended and no installation is queued, as a command-line owner would.
+void finishOwnersWork(cli::OwnerSessions& sessions) {
+  guint wake = g_timeout_add(
+      100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  while (QXAppMgrCore::installPkgEngine().installingCount() > 0 || !sessions.closeIfIdle())
+    g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(wake);
+}
+
 }  // namespace
 
 int runGui(const GuiOptions& options) {
   // Destroyed last: due background work ends first, then the client's shared objects go.
   Services services;
+  // One owner per home: the window owns it for its whole life, and kestrix commands on the same
+  // home become its faces.
+  const auto home = linux_host::resolveHome(options.home);
+  auto ownerDir = owner::ownerDirectory(home);
+  if (!ownerDir) {
+    std::cerr << "kestrix-gui: " << ownerDir.status().message() << "\n";
+    return 1;
+  }
+  auto lock = owner::HomeLock::tryTake(*ownerDir);
+  if (!lock) {
+    std::cerr << "kestrix-gui: another kestrix window or command owns this home (" << home.string()
+              << "); try again once it has finished\n";
+    return 1;
+  }
+  auto socket = owner::OwnerSocket::listen(*ownerDir);
+  if (!socket) {
+    std::cerr << "kestrix-gui: " << socket.status().message() << "\n";
+    return 1;
+  }
   Run run;
   run.options = options;
   adw_init();
@@ -102,11 +148,17 @@ int runGui(const GuiOptions& options) {
   g_signal_connect(application, "activate", G_CALLBACK(activate), &run);
   char name[] = "kestrix-gui";
   char* argv[] = {name, nullptr};
+  run.socket = &*socket;
   int status = g_application_run(G_APPLICATION(application), 1, argv);
+  finishOwnersWork(run.sessions);
+  socket->close();
+  if (run.faces.joinable()) run.faces.join();
   if (run.app) run.app->applicationWillResignActive();
   QXBrowser::sharedInstance().setScreens(nullptr);
   run.window.reset();
   g_object_unref(application);
+  // Writes already due end while this process still owns the home.
+  waitForIdleQueues(std::chrono::seconds(10));
   return status != 0 ? status : run.exitCode;
 }
 

@@ -1,5 +1,7 @@
 // The desktop client as a user starts it, and the user agent its web views carry.
 
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "gui/gui_fixture.h"
@@ -42,6 +44,32 @@ TEST_F(DesktopClientTest, ScreenshotOfTheHomePage) {
   EXPECT_GE(size->height, 600u);
   // The page read its list through the client: the portal answered the home page's data.
   EXPECT_EQ(portal_->inbox().count("/data/recommend.json"), 1u);
+}
+
+TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces) {
+  const auto home = root_.path() / "owned-home";
+  const std::vector<std::string> where = {"--home", home.string(), "--portal", portal_.baseUrl()};
+  ChildProcess window(KESTRIX_GUI_PATH, where);
+  // Another process's state, with no event to wait on: polled, with a bound.
+  const auto socket = home / "Library/Owner/socket";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(std::filesystem::exists(socket));
+
+  // The window holds the home's lock, so the command can only be its face: the window answers.
+  auto args = where;
+  args.push_back("downloads");
+  auto listed = runProcess(KESTRIX_CLI_PATH, args);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, "no downloads\n");
+
+  args = where;
+  args.insert(args.end(), {"--screenshot", (root_.path() / "second.png").string()});
+  auto second = runProcess(KESTRIX_GUI_PATH, args);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("another kestrix window or command owns this home"), std::string::npos)
+      << second.err;
 }
 
 TEST_F(DesktopClientTest, UsageErrorsAndHelp) {
