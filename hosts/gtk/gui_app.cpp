@@ -22,6 +22,7 @@
 #include "hosts/gtk/glib_main_queue.h"
 #include "hosts/gtk/gtk_notices.h"
 #include "hosts/gtk/local_pages.h"
+#include "hosts/gtk/memory_warnings.h"
 #include "hosts/linux/linux_platform.h"
 #include "hosts/owner/home_lock.h"
 #include "hosts/owner/owner_directory.h"
@@ -44,6 +45,7 @@ struct Run {
   std::shared_ptr<GtkNotices> notices = std::make_shared<GtkNotices>();
   std::unique_ptr<AppDelegate> app;
   std::shared_ptr<BrowserWindow> window;
+  std::unique_ptr<MemoryWarnings> memoryWarnings;
   int exitCode = 0;
   // The home's socket, and the kestrix commands taken from it once the client has started.
   owner::OwnerSocket* socket = nullptr;
@@ -85,6 +87,8 @@ void activate(GtkApplication* application, gpointer data) {
   if (auto pointed = pointLocalPagesAtPortal(); !pointed)
     std::cerr << "kestrix-gui: " << pointed.message() << "\n";
   run.app->applicationDidBecomeActive();
+  run.memoryWarnings =
+      std::make_unique<MemoryWarnings>([&run] { run.app->applicationDidReceiveMemoryWarning(); });
   run.faces = std::thread(cli::serveFaces, std::ref(*run.socket), std::ref(run.sessions),
                           std::cref(run.neverInterrupted));
   if (run.options.open.empty()) {
@@ -153,6 +157,7 @@ int runGui(const GuiOptions& options) {
   finishOwnersWork(run.sessions);
   socket->close();
   if (run.faces.joinable()) run.faces.join();
+  run.memoryWarnings.reset();
   if (run.app) run.app->applicationWillResignActive();
   QXBrowser::sharedInstance().setScreens(nullptr);
   run.window.reset();

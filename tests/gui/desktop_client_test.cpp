@@ -1,12 +1,16 @@
 // The desktop client as a user starts it, and the user agent its web views carry.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "client/app_delegate.h"
+#include "core/lifecycle_hooks.h"
 #include "gui/gui_fixture.h"
 #include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/gtk_notices.h"
+#include "hosts/gtk/memory_warnings.h"
 #include "support/child_process.h"
 #include "support/http_test_server.h"
 
@@ -70,6 +74,17 @@ TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.err.find("another kestrix window or command owns this home"), std::string::npos)
       << second.err;
+}
+
+TEST_F(DesktopClientTest, TheSystemsMemoryWarningSweepsTheCaches) {
+  std::atomic<int> swept{0}, flushed{0};
+  lifecycleHooks().cleanOutTimeCache = [&] { ++swept; };
+  lifecycleHooks().flushImageMemory = [&] { ++flushed; };
+  AppDelegate app;
+  gtk_host::MemoryWarnings warnings([&] { app.applicationDidReceiveMemoryWarning(); });
+  g_signal_emit_by_name(warnings.monitor(), "low-memory-warning",
+                        G_MEMORY_MONITOR_WARNING_LEVEL_LOW);
+  EXPECT_TRUE(runUntil([&] { return swept == 1 && flushed == 1; }));
 }
 
 TEST_F(DesktopClientTest, UsageErrorsAndHelp) {
