@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   curl aria2 unzip zip nginx-light
   libgtk-4-dev libadwaita-1-dev libwebkitgtk-6.0-dev xvfb xauth fonts-noto-cjk
+  desktop-file-utils
 )
 
 missing=()

@@ -137,6 +137,7 @@ int runGui(const GuiOptions& options) {
   Run run;
   run.options = options;
   adw_init();
+  gtk_window_set_default_icon_name("org.kestrix.Client");
   linux_host::HostOptions host;
   host.home = options.home;
   host.portal = options.portal;
