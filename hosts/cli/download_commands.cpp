@@ -12,6 +12,7 @@
 #include "hosts/cli/command.h"
 #include "hosts/cli/download_control.h"
 #include "hosts/cli/download_progress.h"
+#include "hosts/cli/download_queue.h"
 #include "hosts/cli/install_wait.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
@@ -33,8 +34,6 @@ ExitCode followAndInstall(Context& context, const QXDownloadRecordPtr& record) {
   if (code == kSuccess) context.out << "installed " << *record->gameID.get() << "\n";
   return code;
 }
-
-void loadQueue() { engine().loadDownloadingCfg(); }
 
 // --name VALUE pairs after the command; nullopt when an option is unknown or lacks its value.
 std::optional<std::map<std::string, std::string>> options(
@@ -104,7 +103,7 @@ ExitCode download(Context& context) {
     }
     record = recordOfUrl(*values);
   }
-  loadQueue();
+  loadDownloadQueue(context.loop);
   std::string gameID = *record->gameID.get();
   // A game already in the list (paused or failed) continues from its partial file.
   if (auto listed = engine().getDownloadRecordWithGameID(gameID)) {
@@ -118,7 +117,7 @@ ExitCode download(Context& context) {
 
 ExitCode resume(Context& context) {
   if (context.args.size() != 1) return kUsage;
-  loadQueue();
+  loadDownloadQueue(context.loop);
   auto record = engine().getDownloadRecordWithGameID(context.args[0]);
   if (!record) {
     context.err << "kestrix resume: no download " << context.args[0]
@@ -131,7 +130,7 @@ ExitCode resume(Context& context) {
 
 ExitCode listDownloads(Context& context) {
   if (!context.args.empty()) return kUsage;
-  loadQueue();
+  loadDownloadQueue(context.loop);
   auto records = engine().getDownloadList();
   if (records.empty()) context.out << "no downloads\n";
   for (const auto& record : records) {
@@ -156,7 +155,7 @@ bool handedToForeground(Context& context, const char* verb) {
 ExitCode pause(Context& context) {
   if (context.args.size() != 1) return kUsage;
   if (handedToForeground(context, "pause")) return kSuccess;
-  loadQueue();
+  loadDownloadQueue(context.loop);
   if (!engine().isInDownloadQueueWithGameID(context.args[0])) {
     context.err << "kestrix pause: no download " << context.args[0] << "\n";
     return kFailure;
@@ -170,7 +169,7 @@ ExitCode pause(Context& context) {
 ExitCode cancel(Context& context) {
   if (context.args.size() != 1) return kUsage;
   if (handedToForeground(context, "cancel")) return kSuccess;
-  loadQueue();
+  loadDownloadQueue(context.loop);
   auto record = engine().getDownloadRecordWithGameID(context.args[0]);
   if (!record) {
     context.err << "kestrix cancel: no download " << context.args[0] << "\n";

@@ -15,6 +15,7 @@
 #include "client/global_notifier.h"
 #include "core/dispatch_queue.h"
 #include "hosts/cli/command.h"
+#include "hosts/cli/download_queue.h"
 #include "hosts/cli/install_wait.h"
 #include "net/zanbo_util.h"
 
@@ -40,11 +41,10 @@ QXDownloadRecordPtr recordForFile(const fs::path& file) {
 }
 
 // A downloaded package: from the package list, else a finished download of the download list.
-QXDownloadRecordPtr recordForGameID(const std::string& gameID) {
+QXDownloadRecordPtr recordForGameID(Context& context, const std::string& gameID) {
   if (auto record = QXAppMgrCore::installPkgEngine().getPkgRecordWithGameID(gameID)) return record;
-  auto& downloads = QXAppMgrCore::downloadEngine();
-  downloads.loadDownloadingCfg();
-  auto record = downloads.getDownloadRecordWithGameID(gameID);
+  loadDownloadQueue(context.loop);
+  auto record = QXAppMgrCore::downloadEngine().getDownloadRecordWithGameID(gameID);
   auto path = record ? record->downloadPath.get() : std::nullopt;
   return path && fs::is_regular_file(*path) ? record : nullptr;
 }
@@ -57,7 +57,7 @@ ExitCode install(Context& context) {
     context.err << "kestrix install: no package file at " << target << "\n";
     return kFailure;
   }
-  auto record = isFile ? recordForFile(target) : recordForGameID(target);
+  auto record = isFile ? recordForFile(target) : recordForGameID(context, target);
   if (!record) {
     context.err << "kestrix install: no downloaded package for " << target
                 << " (kestrix download fetches it)\n";

@@ -91,6 +91,8 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   // of the file; nothing when it is missing or unreadable.
   std::optional<Records> loadDownloadingCfg();
   void loadDownloadingCfgAysn();
+  // Whether a load has read the file (or found it missing) in this process.
+  bool isDownloadingCfgLoaded() const { return list_.loaded(); }
   // Loads, then queues every record of the file again.
   void loadDownloadingCfgToDownload();
   void loadDownloadingCfgToDownloadAysn();

@@ -1,6 +1,10 @@
 #include "apps/download_list.h"
 
+#include <unordered_set>
+
 #include "base/log.h"
+#include "core/atomic_file.h"
+#include "core/property_list.h"
 #include "core/stored_list.h"
 
 namespace qx {
@@ -77,28 +81,60 @@ void DownloadList::write() {
 void DownloadList::writeIgnoringBatch() {
   std::lock_guard guard(mutex_);
   if (keepUnreadableFile_) return;
-  std::vector<Map> stored;
+  Array stored;
   stored.reserve(records_.size());
-  for (const auto& record : records_) stored.push_back(record->encode());
+  for (const auto& record : records_) stored.emplace_back(record->encode());
+  auto bytes = encodePropertyList(Value(std::move(stored)));
+  if (bytes && *bytes == fileBytes_) return;
   // A failed write is not fatal: the next change writes the whole list again.
-  if (Status status = writeStoredRecords(file_, stored); !status)
+  Status status = bytes ? writeFileAtomically(file_, *bytes) : bytes.status();
+  if (!status) {
     logLine("download queue not saved: " + status.message());
+    fileBytes_.reset();
+    return;
+  }
+  fileBytes_ = std::move(*bytes);
+}
+
+void DownloadList::writeIfDue(double now) {
+  std::lock_guard guard(mutex_);
+  if (!lastWrite_) lastWrite_ = now;  // the headers were just written
+  if (batch_ || now - *lastWrite_ < 1.0) return;
+  lastWrite_ = now;
+  writeIgnoringBatch();
+}
+
+bool DownloadList::loaded() const {
+  std::lock_guard guard(mutex_);
+  return loaded_;
 }
 
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   // Read under the lock too: a record removed between the read and the appending would come back.
   std::lock_guard guard(mutex_);
-  auto stored = readStoredValue(file_);
-  bool unreadable = !stored || !(stored->isNull() || stored->isArray());
+  loaded_ = true;
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) {
+    fileBytes_.reset();
+    return std::nullopt;
+  }
+  auto bytes = readFile(file_);
+  auto stored = bytes ? decodePropertyList(*bytes) : std::nullopt;
+  bool unreadable = !stored || !stored->isArray();
   if (unreadable || !allCurrent(stored->array())) keepUnreadableFile_ = true;
-  if (unreadable || stored->isNull()) return std::nullopt;
+  if (unreadable) return std::nullopt;
+  fileBytes_ = std::move(bytes);
 
+  std::unordered_set<std::string> listed;
+  for (const auto& record : records_)
+    if (auto gameID = record->gameID.get()) listed.insert(*gameID);
   std::vector<QXDownloadRecordPtr> loaded;
+  loaded.reserve(stored->array().size());
   for (const Value& item : stored->array()) {
     auto record = QXDownloadRecord::decode(item.map());
     loaded.push_back(record);
     auto gameID = record->gameID.get();
-    if (!gameID || indexOfLocked(*gameID) >= 0) continue;
+    if (!gameID || !listed.insert(*gameID).second) continue;
     record->dowloadState = QXDownloadStatePaused;
     records_.push_back(record);
   }
