@@ -17,6 +17,18 @@ qx::InstallationService* service() {
   return installer && installer->available() ? installer : nullptr;
 }
 
+// The copy is a second name for the package's bytes, not a second set of them: a finished
+// package is never written again (a new download of it is renamed into place), so the installation
+// reads what the copy named when it was made, whatever happens to the package meanwhile. Bytes are
+// copied only where a link cannot be made (another file system).
+bool makeInstallCopy(const fs::path& package, const fs::path& copy, std::error_code& error) {
+  fs::remove(copy, error);
+  fs::create_hard_link(package, copy, error);
+  if (!error) return true;
+  fs::copy_file(package, copy, fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
 }  // namespace
 
 std::vector<qx::Value> QXMobileInstallation::browse() {
@@ -35,13 +47,12 @@ int QXMobileInstallation::copyToInstall(const std::string& packagePath) {
   const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
                         ("Install_" + fs::path(packagePath).filename().string());
   std::error_code error;
-  fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
-  int result = -1;
-  if (error)
+  if (!makeInstallCopy(packagePath, copy, error)) {
     qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " +
                 error.message());
-  else
-    result = installer->install(copy.string());
+    return -1;
+  }
+  int result = installer->install(copy.string());
   fs::remove(copy, error);
   return result;
 }
