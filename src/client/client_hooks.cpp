@@ -46,6 +46,7 @@ LifecycleHooks defaultLifecycleHooks() {
     detachInstallNotices();
   };
   hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
+  hooks.saveCaches = [] { QXDataValidCache::flushAll(); };
   hooks.canOpenApp = [](const std::string& identifier) {
     return QXAppMgrCore::appBrowserEngine().isCanOpenApp(identifier);
   };

@@ -11,6 +11,7 @@
 #include "data/answer_server.h"
 #include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
+#include "data/data_valid_cache.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 
@@ -58,6 +59,7 @@ TEST_F(GameClassification, AFoundIdentifierIsAnsweredFromMemoryThenFromTheCacheF
   EXPECT_EQ(engine->getCateRecord(id)->cateID, "1");  // memory
 
   clock().advance(30 * kDay - 1);
+  QXDataValidCache::flushAll();  // the process resigns
   auto nextProcess = QXAppWrapEngine::create();
   nextProcess->reloadAppCate(id);
   EXPECT_EQ(nextProcess->getCateRecord(id)->cateID, "1");  // cache
@@ -132,6 +134,7 @@ TEST_F(GameClassification, FlagsMissingFromMemoryAndCacheAreAskedInOneCompressed
 
   engine->reloadHasTypes({"1001", "1002", "1003"});  // only the unknown one is asked
   waitForRequests();
+  QXDataValidCache::flushAll();  // the process resigns
   auto nextProcess = QXAppWrapEngine::create();
   nextProcess->reloadHasTypes({"1001", "1002"});  // from the cache: no request
   waitForRequests();
