@@ -84,16 +84,18 @@ void DownloadList::writeIgnoringBatch() {
   Array stored;
   stored.reserve(records_.size());
   for (const auto& record : records_) stored.emplace_back(record->encode());
-  auto bytes = encodePropertyList(Value(std::move(stored)));
-  if (bytes && *bytes == fileBytes_) return;
+  Value content(std::move(stored));
+  // Compared before encoding: the property-list writer is most of a write's CPU time.
+  if (content == fileContent_) return;
+  auto bytes = encodePropertyList(content);
   // A failed write is not fatal: the next change writes the whole list again.
   Status status = bytes ? writeFileAtomically(file_, *bytes) : bytes.status();
   if (!status) {
     logLine("download queue not saved: " + status.message());
-    fileBytes_.reset();
+    fileContent_.reset();
     return;
   }
-  fileBytes_ = std::move(*bytes);
+  fileContent_ = std::move(content);
 }
 
 void DownloadList::writeIfDue(double now) {
@@ -115,7 +117,7 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   loaded_ = true;
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) {
-    fileBytes_.reset();
+    fileContent_.reset();
     return std::nullopt;
   }
   auto bytes = readFile(file_);
@@ -123,7 +125,6 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   bool unreadable = !stored || !stored->isArray();
   if (unreadable || !allCurrent(stored->array())) keepUnreadableFile_ = true;
   if (unreadable) return std::nullopt;
-  fileBytes_ = std::move(bytes);
 
   std::unordered_set<std::string> listed;
   for (const auto& record : records_)
@@ -138,6 +139,7 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
     record->dowloadState = QXDownloadStatePaused;
     records_.push_back(record);
   }
+  fileContent_ = std::move(*stored);
   return loaded;
 }
 

@@ -8,9 +8,9 @@
 //
 // The file is rewritten whole. A file that exists but cannot be read (truncated, garbage, records
 // of another version) loads as an empty queue and is kept as it is until the list changes, so a
-// read failure never turns into lost downloads by itself. A write whose bytes are those the file
-// already holds (as last read or written) is skipped: each write costs an fsync, and a command
-// that changed nothing leaves the file untouched.
+// read failure never turns into lost downloads by itself. A write of what the file already holds
+// (as last read or written) is skipped: each write costs an fsync, and a command that changed
+// nothing leaves the file untouched.
 
 #include <filesystem>
 #include <mutex>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/download_record.h"
+#include "base/value.h"
 
 namespace qx {
 
@@ -66,8 +67,8 @@ class DownloadList {
   bool batch_ = false;
   bool keepUnreadableFile_ = false;
   bool loaded_ = false;
-  std::optional<std::string> fileBytes_;  // what the file holds, as last read or written
-  std::optional<double> lastWrite_;       // monotonic seconds, for writeIfDue()
+  std::optional<Value> fileContent_;  // what the file holds, as last read or written
+  std::optional<double> lastWrite_;   // monotonic seconds, for writeIfDue()
 };
 
 }  // namespace qx

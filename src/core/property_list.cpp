@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/atomic_file.h"
+#include "core/binary_plist_writer.h"
 
 namespace qx {
 namespace {
@@ -186,15 +187,7 @@ std::optional<Value> decodePropertyList(std::string_view bytes) {
 }
 
 Result<std::string> encodePropertyList(const Value& value) {
-  auto root = plistFromValue(value);
-  if (!root) return root.status();
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root->get(), &bytes, &length);
-  if (!bytes) return Status::error("the property list could not be encoded");
-  std::string out(bytes, length);
-  plist_to_bin_free(bytes);
-  return out;
+  return writeBinaryPropertyList(value);
 }
 
 std::optional<Value> readPropertyList(const std::filesystem::path& path) {

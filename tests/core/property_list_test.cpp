@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "core/atomic_file.h"
 #include "support/temp_dir.h"
@@ -33,6 +35,40 @@ TEST(PropertyList, BinaryRoundTripKeepsKindsOrderDatesAndData) {
   for (const auto& [key, value] : back->map()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha", "big", "real", "text", "data", "date",
                                             "list", "nested"}));
+}
+
+// The writer's size classes (integer widths, counts past the 4-bit marker, references of one to
+// four bytes, text that needs UTF-16 with surrogates) read back through libplist.
+TEST(PropertyList, BinaryWriterSizeClassesReadBackThroughLibplist) {
+  Array manyRecords;  // over 65,535 objects: four-byte references and offsets
+  for (int i = 0; i < 20000; ++i)
+    manyRecords.push_back(Map{{"gameID", "g" + std::to_string(i)}, {"n", i}});
+  const struct {
+    const char* name;
+    Value value;
+  } cases[] = {
+      {"integers", Array{0, 255, 256, 65535, 65536, std::int64_t{1} << 32,
+                         std::numeric_limits<std::int64_t>::max(), -1,
+                         std::numeric_limits<std::int64_t>::min()}},
+      {"counts", Map{{"data14", Bytes(14, 1)},
+                     {"data15", Bytes(15, 2)},
+                     {"data300", Bytes(300, 3)},
+                     {"text15", std::string(15, 'a')},
+                     {"text70000", std::string(70000, 'b')},
+                     {"list16", Array(16, Value(true))}}},
+      {"text", Array{"", "plain", "字", "mixed 下载 text", "emoji 😀", "下载", "下载"}},
+      {"many records", manyRecords},
+      {"top-level scalar", Value(2.5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = encodePropertyList(c.value);
+    ASSERT_TRUE(bytes) << bytes.status().message();
+    EXPECT_EQ(decodePropertyList(*bytes), c.value);
+  }
+  EXPECT_FALSE(encodePropertyList(Array{Value()}));
+  auto repeated = encodePropertyList(Array(100, Value(Map{{"a long repeated key", "same"}})));
+  EXPECT_LT(repeated->size(), 1000u) << "each text is written once";
 }
 
 TEST(PropertyList, ReadsXmlForm) {
