@@ -17,8 +17,10 @@ build() {  # target, sources...
 }
 build m9_decode_fuzz "$root/src/net/m9.cpp"
 build base64_decode_fuzz "$root/src/base/util_coding.cpp"
+build plist_read_fuzz "$root/src/core/binary_plist_reader.cpp" \
+  "$root/src/core/binary_plist_writer.cpp" "$root/src/base/value.cpp"
 
-for target in m9_decode_fuzz base64_decode_fuzz; do
+for target in m9_decode_fuzz base64_decode_fuzz plist_read_fuzz; do
   mkdir -p "$out/corpus/$target"
   (cd "$out" && "./$target" -runs="$runs" -max_len=512 "corpus/$target" >"$target.log" 2>&1) || {
     tail -40 "$out/$target.log" >&2

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/atomic_file.h"
+#include "core/binary_plist_reader.h"
 #include "core/binary_plist_writer.h"
 
 namespace qx {
@@ -178,6 +179,7 @@ Result<PlistPtr> plistFromValue(const Value& value) {
 }
 
 std::optional<Value> decodePropertyList(std::string_view bytes) {
+  if (auto value = readBinaryPropertyList(bytes)) return value;
   if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   plist_t node = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
