@@ -323,6 +323,5 @@ int main(int argc, char** argv) {
   qx::test::SandboxPlatform sandbox;
   if (mib > 0) transfers(mib, rounds);
   overhead();
-  std::fflush(stdout);
-  std::_Exit(0);
+  return 0;
 }

@@ -17,6 +17,10 @@ function(kestrix_test_suite name)
   kestrix_test_view(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE kestrix_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Also whole, in one process: each case's sandbox owns its services, so no case may depend on
+  # the process being fresh.
+  add_test(NAME ${name}_tests.whole COMMAND ${name}_tests)
+  set_tests_properties(${name}_tests.whole PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Tests, benchmarks and fuzz targets see every layer and every host.

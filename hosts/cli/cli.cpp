@@ -1,13 +1,18 @@
 #include "hosts/cli/cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
-#include "hosts/cli/client_cycle.h"
 #include "hosts/cli/client_start.h"
-#include "hosts/cli/embedded_portal.h"
-#include "platform/platform.h"
+#include "hosts/cli/face.h"
+#include "hosts/cli/home_claim.h"
+#include "hosts/cli/owner.h"
+#include "hosts/linux/linux_platform.h"
+#include "hosts/owner/owner_directory.h"
 
 namespace qx::cli {
 namespace {
@@ -35,13 +40,6 @@ void printCommandHelp(const Command& command, std::ostream& out) {
       << (command.arguments.empty() ? "" : " " + command.arguments) << "\n\n"
       << command.summary << "\n";
   if (!command.help.empty()) out << "\n" << command.help << "\n";
-}
-
-const Command* findCommand(const std::string& name) {
-  const auto& list = commands();
-  auto it =
-      std::find_if(list.begin(), list.end(), [&](const Command& c) { return c.name == name; });
-  return it == list.end() ? nullptr : &*it;
 }
 
 struct Parsed {
@@ -81,6 +79,34 @@ std::optional<Parsed> parseGlobal(const std::vector<std::string>& args, std::ost
   return parsed;
 }
 
+// The first kestrix on a home owns it and runs the command itself; any other hands the command
+// to that owner. An owner that was leaving when the command arrived did not run it, so the home
+// is claimed again.
+ExitCode runOnHome(const GlobalOptions& options, const Command& command,
+                   std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  auto ownerDir = owner::ownerDirectory(linux_host::resolveHome(options.home));
+  if (!ownerDir) {
+    err << "kestrix: " << ownerDir.status().message() << "\n";
+    return kFailure;
+  }
+  owner::CommandRequest request;
+  request.args.push_back(command.name);
+  request.args.insert(request.args.end(), args.begin(), args.end());
+  std::error_code ignored;
+  request.cwd = std::filesystem::current_path(ignored).string();
+  request.terminal = isatty(STDOUT_FILENO) == 1;
+  for (;;) {
+    auto claim = claimHome(*ownerDir);
+    if (!claim) {
+      err << "kestrix: " << claim.status().message() << "\n";
+      return kFailure;
+    }
+    if (claim->lock)
+      return runAsOwner(std::move(*claim), options, command, std::move(args), out, err);
+    if (auto code = runAsFace(*claim->face, request, out, err)) return *code;
+  }
+}
+
 }  // namespace
 
 ExitCode run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -105,14 +131,7 @@ ExitCode run(const std::vector<std::string>& args, std::ostream& out, std::ostre
     printCommandHelp(*command, out);
     return kSuccess;
   }
-  auto client = startClient(parsed->options);
-  if (command->usesPortal && !ensurePortal(platform().portal.base)) return kFailure;
-  if (!activateAndSettle(*client))
-    err << "kestrix: the portal did not answer in time; going on without it\n";
-  Context context{std::move(rest), out, err, *client->loop, client->app};
-  const ExitCode code = command->run(context);
-  resignAndFlush(*client);
-  return code;
+  return runOnHome(parsed->options, *command, std::move(rest), out, err);
 }
 
 }  // namespace qx::cli

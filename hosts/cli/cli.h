@@ -11,8 +11,10 @@
 
 namespace qx::cli {
 
-// The arguments after the program name. Starting the client installs the platform for the rest
-// of the process, so a process runs at most one command that gets that far.
+// The arguments after the program name. Usage and help are answered here; a command runs in the
+// owner of the home (owner.h), which this process is or reaches as a face (face.h). Starting the
+// client installs the platform for the rest of the process, so a process runs at most one
+// command that gets that far.
 ExitCode run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qx::cli

@@ -3,27 +3,27 @@
 // defines one register function; command_table.cpp lists those functions, so adding a group is
 // one line there and nothing else.
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "core/run_loop.h"
-
-class AppDelegate;
-
 namespace qx::cli {
 
 enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
-// What a running command gets: its arguments (after its name), the streams (results on out,
-// messages on err) and the started client. Runs on the main thread, which is the main queue's.
+// What a running command gets: its arguments (after its name) and the terminal it was typed in,
+// which is the owner's own or a face's: the streams (results on out, messages on err), the
+// working directory, whether out is a terminal, and whether Ctrl-C was pressed there. Runs on a
+// thread of its own in the owner of the home, beside other commands (wait.h).
 struct Context {
   std::vector<std::string> args;
   std::ostream& out;
   std::ostream& err;
-  RunLoop& loop;
-  AppDelegate& app;
+  std::filesystem::path cwd;
+  bool terminal = false;
+  std::function<bool()> interrupted;
 };
 
 struct Command {
@@ -39,11 +39,16 @@ using CommandList = std::vector<Command>;
 
 // Every command, in the order of the groups and then of their registration.
 const CommandList& commands();
+// The command of that name, or none.
+const Command* findCommand(const std::string& name);
+// Runs the command in the started client, the embedded portal started first when it needs it.
+ExitCode runCommand(const Command& command, Context& context);
 
 // The register functions of the groups, one per file.
 void registerStatusCommands(CommandList& list);
 void registerGamesCommands(CommandList& list);
 void registerDownloadCommands(CommandList& list);
 void registerInstallCommands(CommandList& list);
+void registerPersonalCommands(CommandList& list);
 
 }  // namespace qx::cli

@@ -1,15 +1,12 @@
 #include "hosts/cli/download_progress.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #include "apps/download_engine.h"
-#include "hosts/cli/download_control.h"
+#include "hosts/cli/wait.h"
 
 namespace qx::cli {
 namespace {
@@ -17,10 +14,7 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 constexpr int kInterruptedExit = 130;
 
-std::atomic<bool> interrupted{false};
-extern "C" void onInterrupt(int) { interrupted = true; }
-
-// Finished, failed, or stopped on another kestrix's request.
+// Finished, failed, or stopped by another command (`pause`, `cancel`).
 bool ended(const QXDownloadRecord& record) {
   auto state = record.dowloadState.load();
   return state == QXDownloadStateFinished || state == QXDownloadStateFailed ||
@@ -59,10 +53,11 @@ std::string progressLine(const QXDownloadRecord& record) {
 }
 
 // Redraws the lines in place on a terminal; elsewhere prints them at most once per interval.
+// Drawn from the main queue (the engine's reports) and from the command's thread.
 class ProgressView final : public QXDownloadDelegate {
  public:
-  ProgressView(std::ostream& out, std::vector<QXDownloadRecordPtr> records)
-      : out_(out), records_(std::move(records)), terminal_(isatty(STDOUT_FILENO)) {}
+  ProgressView(std::ostream& out, std::vector<QXDownloadRecordPtr> records, bool terminal)
+      : out_(out), records_(std::move(records)), terminal_(terminal) {}
 
   void fetchStart(const HttpRequestPtr&, const QXDownloadRecordPtr&) override { draw(); }
   void fetchReceiveData(const HttpRequestPtr&, const QXDownloadRecordPtr&) override { draw(); }
@@ -74,6 +69,7 @@ class ProgressView final : public QXDownloadDelegate {
   }
 
   void draw(bool force = false) {
+    std::lock_guard lock(mutex_);
     auto now = std::chrono::steady_clock::now();
     if (!force && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
@@ -90,41 +86,8 @@ class ProgressView final : public QXDownloadDelegate {
   bool terminal_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
+  std::mutex mutex_;
 };
-
-// Runs the main queue until everything already queued on the engine task queue has run, so the
-// queue file is written before the process leaves.
-void drainEngineQueue(RunLoop& loop) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  QXDownloadEngine::engineTaskQueue().background([done] { *done = true; });
-  loop.runUntil([&] { return done->load(); }, std::chrono::seconds(10));
-}
-
-// Carries out what other kestrix processes asked for.
-void apply(const std::vector<ControlRequest>& requests) {
-  auto& engine = QXDownloadEngine::downloadEngine();
-  for (const auto& request : requests) {
-    if (request.verb == "pause") {
-      engine.pauseWithGameID(request.gameID);
-    } else if (request.verb == "cancel") {
-      auto record = engine.getDownloadRecordWithGameID(request.gameID);
-      engine.cancelWithGameID(request.gameID);
-      std::error_code ignored;
-      if (auto temp = record ? record->tempPath.get() : std::nullopt)
-        std::filesystem::remove(*temp, ignored);
-    }
-  }
-}
-
-// Keeps the loop waking up so that a Ctrl-C or another process's request is noticed even while
-// nothing else happens.
-void poll(RunLoop& loop, ForegroundControl& control, const std::shared_ptr<bool>& following) {
-  loop.postDelayed(kRedrawInterval, [&loop, &control, following] {
-    if (!*following) return;
-    apply(control.take());
-    poll(loop, control, following);
-  });
-}
 
 }  // namespace
 
@@ -160,29 +123,27 @@ std::string formatBytes(std::uint64_t bytes) {
 
 ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr>& records) {
   auto& engine = QXDownloadEngine::downloadEngine();
-  auto view = std::make_shared<ProgressView>(context.out, records);
+  auto view = std::make_shared<ProgressView>(context.out, records, context.terminal);
   engine.registerDelegate(view);
-  interrupted = false;
-  auto previous = std::signal(SIGINT, onInterrupt);
-  ForegroundControl control;
-  auto following = std::make_shared<bool>(true);
-  poll(context.loop, control, following);
   view->draw(true);
-  context.loop.runUntil([&] { return interrupted || view->allEnded(); },
-                        std::chrono::hours(24 * 365));
-  *following = false;
-  std::signal(SIGINT, previous);
-
+  waitUntil([&] { return context.interrupted() || view->allEnded(); },
+            std::chrono::hours(24 * 365));
+  const bool interrupted = !view->allEnded();
   if (interrupted) engine.pauseDownloadBatch(records, [] {});
-  view->draw(true);
   engine.removeDelegate(view.get());
-  drainEngineQueue(context.loop);
+  drainQueues();
+  view->draw(true);
   if (interrupted) {
     context.err << "kestrix: paused; 'kestrix resume GAMEID' continues\n";
     return static_cast<ExitCode>(kInterruptedExit);
   }
-  bool failed =
-      std::any_of(records.begin(), records.end(), [](const auto& r) { return r->isFailed.load(); });
+  bool failed = false;
+  for (const auto& record : records) {
+    if (!record->isFailed) continue;
+    failed = true;
+    context.err << "kestrix: " << record->gameID.get().value_or("?")
+                << " failed: " << record->failureReason.get().value_or("no reason given") << "\n";
+  }
   return failed ? kFailure : kSuccess;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The foreground part of `kestrix download` and `kestrix resume`: follows the transfers a command
-// started, draws a progress line per download (bytes, total, speed) and returns when every one of
-// them has finished or failed. Ctrl-C pauses them (the queue file is saved) and returns.
-// Runs on the main thread, which drives the main queue.
+// started or joined, draws a progress line per download (bytes, total, speed) in the terminal the
+// command came from, and returns when every one of them has ended. Ctrl-C there pauses them (the
+// queue file is saved) and returns. Runs on the command's thread; the engine's reports redraw
+// from the main queue.
 
 #include <ostream>
 #include <string>
@@ -21,8 +22,8 @@ std::uint64_t downloadedBytes(const QXDownloadRecord& record);
 // 1536 -> "1.5 KiB".
 std::string formatBytes(std::uint64_t bytes);
 
-// Exit code: success when every download finished or was stopped by another kestrix process
-// (`pause`, `cancel`), failure when one failed, 130 on Ctrl-C.
+// Exit code: success when every download finished or was stopped by another command (`pause`,
+// `cancel`), failure when one failed, 130 on Ctrl-C.
 ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr>& records);
 
 }  // namespace qx::cli

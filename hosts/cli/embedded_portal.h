@@ -3,12 +3,13 @@
 // the default loopback address and nothing answers there, kestrix-portal is started there in the
 // background (hosts/linux/portal_launcher.h) with its data in <home>/Portal, and stays up.
 
+#include <iosfwd>
 #include <string>
 
 namespace qx::cli {
 
-// Called on the main thread before a command with usesPortal runs. Returns false (and says why
-// on standard error) when the portal could not be made available.
-bool ensurePortal(const std::string& baseUrl);
+// Called before a command with usesPortal runs. Returns false (and says why on err) when the
+// portal could not be made available.
+bool ensurePortal(const std::string& baseUrl, std::ostream& err);
 
 }  // namespace qx::cli

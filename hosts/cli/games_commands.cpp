@@ -17,28 +17,15 @@
 #include "core/dispatch_queue.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/install_wait.h"
+#include "hosts/cli/wait.h"
 
 using namespace std::chrono_literals;
 
 namespace qx::cli {
 namespace {
 
-// Runs the blocking work on a background queue while the main queue keeps running.
-template <class T>
-T inBackground(Context& context, std::function<T()> work) {
-  T result{};
-  std::atomic<bool> done{false};
-  globalQueue(QueuePriority::Default).async([&] {
-    result = work();
-    done = true;
-  });
-  context.loop.runUntil([&] { return done.load(); }, 24h);
-  return result;
-}
-
-std::vector<QXDownloadRecordPtr> offers(Context& context) {
-  return inBackground<std::vector<QXDownloadRecordPtr>>(
-      context, [] { return QXUpdateEngine::updateEngine().loadUpdateList(); });
+std::vector<QXDownloadRecordPtr> offers() {
+  return QXUpdateEngine::updateEngine().loadUpdateList();
 }
 
 std::string flagNames(const QXAppRecordWrap& game) {
@@ -54,11 +41,11 @@ std::string flagNames(const QXAppRecordWrap& game) {
 
 // Reloads the registry, which makes the core classify every application and then ask the portal
 // for the flags of the games found; returns once those flags are settled.
-bool classifyInstalled(Context& context) {
+bool classifyInstalled() {
   auto engine = QXAppMgrCore::appWrapEngine();
   const std::uint64_t settled = engine->flagPassesSettled();
-  if (!reloadRegistry(context)) return false;
-  return context.loop.runUntil(
+  if (!reloadRegistry()) return false;
+  return waitUntil(
       [&] { return engine->flagPassesSettled() > settled || engine->getGameIDs().empty(); }, 60s);
 }
 
@@ -68,7 +55,7 @@ ExitCode games(Context& context) {
     context.err << "kestrix games: takes no arguments but --all\n";
     return kUsage;
   }
-  if (!classifyInstalled(context)) {
+  if (!classifyInstalled()) {
     context.err << "kestrix games: the device or the portal did not answer in time\n";
     return kFailure;
   }
@@ -91,7 +78,7 @@ ExitCode updates(Context& context) {
     return kUsage;
   }
   auto& ignored = QXUpdateIgnoreManager::sharedInstance();
-  for (const auto& record : offers(context)) {
+  for (const auto& record : offers()) {
     const std::string identifier = record->identifier.get().value_or("");
     context.out << identifier << "  " << record->versionString.get().value_or("") << "  "
                 << record->contentLenth.load() << " bytes"
@@ -119,7 +106,7 @@ ExitCode upgrade(Context& context) {
   const bool all = context.args[0] == "--all";
   auto& ignored = QXUpdateIgnoreManager::sharedInstance();
   std::vector<QXDownloadRecordPtr> chosen;
-  for (const auto& record : offers(context)) {
+  for (const auto& record : offers()) {
     const std::string identifier = record->identifier.get().value_or("");
     if (all ? !ignored.isInlist(identifier) : identifier == context.args[0])
       chosen.push_back(record);
@@ -131,17 +118,27 @@ ExitCode upgrade(Context& context) {
   }
   auto& downloads = QXAppMgrCore::downloadEngine();
   for (const auto& record : chosen) downloads.addWithDownloadRecord(record);
+  // Paused or cancelled by another command, or by Ctrl-C here, ends the wait too.
   auto ended = [](const QXDownloadRecordPtr& r) {
-    return r->dowloadState == QXDownloadStateFinished || r->dowloadState == QXDownloadStateFailed;
+    const auto state = r->dowloadState.load();
+    return state == QXDownloadStateFinished || state == QXDownloadStateFailed ||
+           state == QXDownloadStatePaused || state == QXDownloadStateCancelled;
   };
-  context.loop.runUntil([&] { return std::all_of(chosen.begin(), chosen.end(), ended); }, 24h);
+  waitUntil(
+      [&] { return context.interrupted() || std::all_of(chosen.begin(), chosen.end(), ended); },
+      24h);
+  if (!std::all_of(chosen.begin(), chosen.end(), ended)) downloads.pauseDownloadBatch(chosen, {});
   bool allFinished = true;
   for (const auto& record : chosen) {
-    const bool finished = record->dowloadState == QXDownloadStateFinished;
+    const auto state = record->dowloadState.load();
+    const bool finished = state == QXDownloadStateFinished;
     allFinished = allFinished && finished;
     (finished ? context.out : context.err)
         << record->identifier.get().value_or("") << " " << record->versionString.get().value_or("")
-        << (finished ? " downloaded" : " failed") << "\n";
+        << (finished                         ? " downloaded"
+            : state == QXDownloadStateFailed ? " failed"
+                                             : " paused")
+        << "\n";
   }
   return allFinished ? kSuccess : kFailure;
 }

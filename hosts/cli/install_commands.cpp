@@ -15,8 +15,8 @@
 #include "client/global_notifier.h"
 #include "core/dispatch_queue.h"
 #include "hosts/cli/command.h"
-#include "hosts/cli/download_queue.h"
 #include "hosts/cli/install_wait.h"
+#include "hosts/cli/wait.h"
 #include "net/zanbo_util.h"
 
 namespace qx::cli {
@@ -33,7 +33,7 @@ bool oneArgument(Context& context, const char* command) {
 // A package file given on the command line, under a gameID of its own.
 QXDownloadRecordPtr recordForFile(const fs::path& file) {
   auto record = std::make_shared<QXDownloadRecord>();
-  const fs::path path = fs::absolute(file);
+  const fs::path path = file.lexically_normal();
   record->gameID.set("file:" + path.string());
   record->displayName.set(path.stem().string());
   record->downloadPath.set(path.string());
@@ -41,9 +41,8 @@ QXDownloadRecordPtr recordForFile(const fs::path& file) {
 }
 
 // A downloaded package: from the package list, else a finished download of the download list.
-QXDownloadRecordPtr recordForGameID(Context& context, const std::string& gameID) {
+QXDownloadRecordPtr recordForGameID(const std::string& gameID) {
   if (auto record = QXAppMgrCore::installPkgEngine().getPkgRecordWithGameID(gameID)) return record;
-  loadDownloadQueue(context.loop);
   auto record = QXAppMgrCore::downloadEngine().getDownloadRecordWithGameID(gameID);
   auto path = record ? record->downloadPath.get() : std::nullopt;
   return path && fs::is_regular_file(*path) ? record : nullptr;
@@ -52,12 +51,13 @@ QXDownloadRecordPtr recordForGameID(Context& context, const std::string& gameID)
 ExitCode install(Context& context) {
   if (!oneArgument(context, "install")) return kUsage;
   const std::string& target = context.args[0];
-  const bool isFile = target.ends_with(".ipa") || fs::is_regular_file(target);
-  if (isFile && !fs::is_regular_file(target)) {
+  const fs::path file = context.cwd / target;  // a path typed in the command's own directory
+  const bool isFile = target.ends_with(".ipa") || fs::is_regular_file(file);
+  if (isFile && !fs::is_regular_file(file)) {
     context.err << "kestrix install: no package file at " << target << "\n";
     return kFailure;
   }
-  auto record = isFile ? recordForFile(target) : recordForGameID(context, target);
+  auto record = isFile ? recordForFile(file) : recordForGameID(target);
   if (!record) {
     context.err << "kestrix install: no downloaded package for " << target
                 << " (kestrix download fetches it)\n";
@@ -91,7 +91,7 @@ ExitCode uninstall(Context& context) {
     QXAppMgrCore::installPkgEngine().unInstallInQueue(identifier);
     *done = true;
   });
-  context.loop.runUntil(
+  waitUntil(
       [&] {
         return observer->accepted ||
                (*done &&
@@ -123,7 +123,7 @@ ExitCode apps(Context& context) {
     context.err << "kestrix apps: takes no arguments\n";
     return kUsage;
   }
-  if (!reloadRegistry(context)) {
+  if (!reloadRegistry()) {
     context.err << "kestrix apps: the device did not answer\n";
     return kFailure;
   }
@@ -141,15 +141,18 @@ ExitCode apps(Context& context) {
 
 ExitCode open(Context& context) {
   if (!oneArgument(context, "open")) return kUsage;
-  if (!reloadRegistry(context)) {
+  if (!reloadRegistry()) {
     context.err << "kestrix open: the device did not answer\n";
     return kFailure;
   }
-  std::optional<bool> opened;
-  QXZanboUtil::openApp(context.args[0], [&opened](bool result) { opened = result; });
-  context.loop.runUntil([&] { return opened.has_value(); }, std::chrono::minutes(1));
-  drainMainQueue(context);
-  if (!opened.value_or(false)) {
+  // Answered on the main queue while this thread waits.
+  enum { kUnknown, kOpened, kNotOpened };
+  auto opened = std::make_shared<std::atomic<int>>(kUnknown);
+  QXZanboUtil::openApp(context.args[0],
+                       [opened](bool result) { *opened = result ? kOpened : kNotOpened; });
+  waitUntil([&] { return opened->load() != kUnknown; }, std::chrono::minutes(1));
+  drainQueues();
+  if (opened->load() != kOpened) {
     context.err << "kestrix open: " << context.args[0] << " cannot be opened\n";
     return kFailure;
   }

@@ -5,7 +5,7 @@
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
 #include "apps/install_pkg_engine.h"
-#include "platform/platform.h"
+#include "hosts/cli/wait.h"
 
 namespace qx::cli {
 
@@ -28,17 +28,24 @@ InstallWaiter::~InstallWaiter() {
 }
 
 ExitCode InstallWaiter::wait(Context& context, std::chrono::milliseconds timeout) {
-  if (!context.loop.runUntil([this] { return observer_->complete.load(); }, timeout)) {
+  if (!waitUntil([this] { return observer_->complete.load(); }, timeout)) {
     context.err << "kestrix: the installation of " << observer_->gameID
                 << " did not finish in time\n";
     return kFailure;
   }
-  drainMainQueue(context);
+  drainQueues();
   const auto result =
       QXAppMgrCore::installPkgEngine().lastInstallResultWithGameID(observer_->gameID);
+  if (result == QXInstallPkgEngine::kInstallerStopped) {
+    context.err << "kestrix: gave up installing " << observer_->gameID
+                << ": its installation stopped the client twice\n";
+    return kFailure;
+  }
   if (result != 0) {
+    const auto reason =
+        QXAppMgrCore::installPkgEngine().lastInstallFailureWithGameID(observer_->gameID);
     context.err << "kestrix: the device refused the package of " << observer_->gameID << " (code "
-                << result.value_or(-1) << ")\n";
+                << result.value_or(-1) << "): " << reason.value_or("no reason given") << "\n";
     return kFailure;
   }
   return kSuccess;
@@ -53,7 +60,7 @@ struct ReloadObserver final : QXAppBrowserDelegate {
 
 }  // namespace
 
-bool reloadRegistry(Context& context, std::chrono::milliseconds timeout) {
+bool reloadRegistry(std::chrono::milliseconds timeout) {
   auto observer = std::make_shared<ReloadObserver>();
   auto& core = QXAppMgrCore::sharedInstance();
   auto& registry = QXAppMgrCore::appBrowserEngine();
@@ -61,15 +68,9 @@ bool reloadRegistry(Context& context, std::chrono::milliseconds timeout) {
   // A reload already running may have browsed before this request; it is followed by one more.
   const int needed = registry.isLoading() ? 2 : 1;
   registry.reloadAllAppsAsyn();
-  const bool done = context.loop.runUntil([&] { return observer->finished >= needed; }, timeout);
+  const bool done = waitUntil([&] { return observer->finished >= needed; }, timeout);
   core.removeDelegate(observer.get(), QXEngineTypeAppBrowser);
   return done;
-}
-
-void drainMainQueue(Context& context) {
-  auto drained = std::make_shared<std::atomic<bool>>(false);
-  platform().mainQueue->post([drained] { *drained = true; });
-  context.loop.runUntil([&] { return drained->load(); }, std::chrono::seconds(10));
 }
 
 }  // namespace qx::cli

@@ -1,7 +1,7 @@
 #pragma once
 // Waiting in a command for what the install engine and the registry report. A waiter registers
-// itself before the work starts, so no report is missed, and runs the main queue while it waits
-// (notices keep appearing). Reports arrive on background threads; the flags are atomic.
+// itself before the work starts, so no report is missed. Reports arrive on background threads;
+// the flags are atomic.
 
 #include <atomic>
 #include <chrono>
@@ -27,8 +27,8 @@ class InstallWaiter {
   InstallWaiter(const InstallWaiter&) = delete;
   InstallWaiter& operator=(const InstallWaiter&) = delete;
 
-  // Runs the main queue until the installation was reported complete; then kSuccess, or
-  // kFailure with a message on err when the device refused the package or the wait timed out.
+  // Waits until the installation was reported complete; then kSuccess, or kFailure with a
+  // message on err when the device refused the package, it was given up, or the wait timed out.
   ExitCode wait(Context& context, std::chrono::milliseconds timeout = kInstallTimeout);
 
  private:
@@ -36,11 +36,8 @@ class InstallWaiter {
   std::shared_ptr<Observer> observer_;
 };
 
-// Reloads the registry and runs the main queue until a reload that started after the request
-// has finished; false on time-out.
-bool reloadRegistry(Context& context, std::chrono::milliseconds timeout = std::chrono::minutes(1));
-
-// Runs the main queue until everything posted to it so far (notices among them) has run.
-void drainMainQueue(Context& context);
+// Reloads the registry and waits until a reload that started after the request has finished;
+// false on time-out.
+bool reloadRegistry(std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
 }  // namespace qx::cli

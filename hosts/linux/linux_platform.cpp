@@ -5,6 +5,8 @@
 
 #include "core/property_list.h"
 #include "core/run_loop.h"
+#include "core/setting_keys.h"
+#include "hosts/linux/crash_capture.h"
 #include "hosts/linux/header_image_decoder.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_device.h"
@@ -60,11 +62,15 @@ fs::path defaultHome() {
   return fs::path(env("HOME")) / ".local/share/kestrix";
 }
 
+fs::path resolveHome(const fs::path& home) {
+  return fs::absolute(firstSet(home, env("KESTRIX_HOME"), defaultHome()));
+}
+
 fs::path builtBundleDir() { return KESTRIX_BUNDLE_DIR; }
 
 Platform makeLinuxPlatform(HostOptions options) {
   Platform p;
-  p.homeDir = fs::absolute(firstSet(options.home, env("KESTRIX_HOME"), defaultHome()));
+  p.homeDir = resolveHome(options.home);
   p.bundleDir = firstSet(options.bundle, env("KESTRIX_BUNDLE"), builtBundleDir());
   std::string base = firstSet(options.portal, env("KESTRIX_PORTAL"), std::string(kDefaultPortal));
   while (base.ends_with('/')) base.pop_back();
@@ -72,7 +78,8 @@ Platform makeLinuxPlatform(HostOptions options) {
   createDirectories(p.homeDir);
   p.mainQueue = options.mainQueue ? options.mainQueue : std::make_shared<RunLoop>();
   p.clock = options.clock ? options.clock : std::make_shared<SystemClock>();
-  p.settings = std::make_shared<PlistSettingsStore>(settingsFile(p.homeDir, p.bundleDir));
+  p.settings = std::make_shared<PlistSettingsStore>(settingsFile(p.homeDir, p.bundleDir),
+                                                    std::vector<std::string>{settings::kUuidSelf});
   p.reachability = std::make_shared<LinuxReachability>(p.settings);
   p.device = std::make_shared<LinuxDevice>(screenFrom(options.screen));
   p.notices = options.notices ? options.notices : std::make_shared<HeadlessNotices>();
@@ -86,6 +93,7 @@ Platform makeLinuxPlatform(HostOptions options) {
   p.installer = device;
   p.launcher = device;
   p.images = std::make_shared<HeaderImageDecoder>();
+  p.crashReporter = std::make_shared<SignalCrashReporter>();
   return p;
 }
 

@@ -30,6 +30,9 @@ struct HostOptions {
 
 // $XDG_DATA_HOME/kestrix, else ~/.local/share/kestrix.
 std::filesystem::path defaultHome();
+// The application root an option names: the option, else KESTRIX_HOME, else defaultHome();
+// absolute.
+std::filesystem::path resolveHome(const std::filesystem::path& home);
 // The bundle assembled by this build.
 std::filesystem::path builtBundleDir();
 // Resolves every option that is left empty, creates the root's directories, builds the services.

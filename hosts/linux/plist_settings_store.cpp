@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "core/damaged_file.h"
 #include "core/property_list.h"
 
 namespace qx::linux_host {
@@ -43,19 +44,60 @@ class ProcessLock {
 
 }  // namespace
 
-PlistSettingsStore::PlistSettingsStore(std::filesystem::path file) : file_(std::move(file)) {}
+PlistSettingsStore::PlistSettingsStore(std::filesystem::path file,
+                                       std::vector<std::string> identityKeys)
+    : file_(std::move(file)),
+      identityFile_(std::filesystem::path(file_).replace_extension(".identity.plist")),
+      identityKeys_(std::move(identityKeys)) {}
+
+Map PlistSettingsStore::identityOf(const Map& values) const {
+  Map identity;
+  for (const std::string& key : identityKeys_) {
+    if (const Value* value = values.find(key)) identity.set(key, *value);
+  }
+  return identity;
+}
+
+Map PlistSettingsStore::storedIdentityLocked() const {
+  if (!identityStored_) {
+    auto stored = readPropertyList(identityFile_);
+    identityStored_ = stored && stored->isMap() ? identityOf(stored->map()) : Map();
+  }
+  return *identityStored_;
+}
 
 void PlistSettingsStore::refreshLocked() const {
   Stamp now = stampOf(file_);
   if (now == stamp_) return;
   stamp_ = now;
-  values_ = readPropertyList(file_).value_or(Value()).map();
+  if (now == Stamp{}) {  // no settings yet, or removed: the identity stays
+    values_ = storedIdentityLocked();
+    return;
+  }
+  auto read = readPropertyListFile(file_);
+  if (read && read->isMap()) {
+    values_ = read->map();
+    return;
+  }
+  values_ = storedIdentityLocked();
+  setAsideDamagedFile(
+      file_, read ? "it holds no dictionary" : read.status().message(),
+      values_.empty() ? "the settings start from their defaults, under a new client identity"
+                      : "the settings start from their defaults; the client keeps its identity");
+  stamp_ = stampOf(file_);
 }
 
 void PlistSettingsStore::writeLocked() {
   Status status = writePropertyList(file_, Value(values_));
   if (!status) std::fprintf(stderr, "kestrix: settings not saved: %s\n", status.message().c_str());
   stamp_ = stampOf(file_);
+  Map identity = identityOf(values_);
+  if (identity.empty() || identity == storedIdentityLocked()) return;
+  if (Status kept = writePropertyList(identityFile_, Value(identity)); kept) {
+    identityStored_ = std::move(identity);
+  } else {
+    std::fprintf(stderr, "kestrix: client identity not saved: %s\n", kept.message().c_str());
+  }
 }
 
 Value PlistSettingsStore::get(std::string_view key) const {

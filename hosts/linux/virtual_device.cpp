@@ -118,22 +118,31 @@ std::vector<Value> VirtualDevice::browseLocked() const {
 }
 
 int VirtualDevice::install(const std::string& packagePath) {
-  if (!available_) return kInstallDeviceError;
+  return installWithReason(packagePath).code();
+}
+
+Status VirtualDevice::installWithReason(const std::string& packagePath) {
+  const auto deviceError = [](const std::string& what) {
+    return Status::error("the device directory could not be written: " + what, kInstallDeviceError);
+  };
+  if (!available_) return deviceError("the device is unavailable");
   Result<StagingDir> created = staging_.create();
-  if (!created) return kInstallDeviceError;
+  if (!created) return deviceError(created.status().message());
   const StagingDir stage = std::move(*created);
   const std::string generation = "Bundle-" + randomHex(8);
   std::error_code ec;
   fs::create_directory(stage.path() / generation, ec);
-  if (ec) return kInstallDeviceError;
+  if (ec) return deviceError(ec.message());
   Result<UnpackedPackage> package =
       unpackIpa(packagePath, stage.path() / generation, options_.limits);
   if (!package) {
     logLine("device: " + packagePath + " refused: " + package.status().message());
-    return package.status().code();
+    return package.status();
   }
   step(InstallStep::Unpacked);
-  return commit(stage.path(), generation, *package);
+  const int committed = commit(stage.path(), generation, *package);
+  if (committed != kInstallOk) return deviceError("the application could not be moved in");
+  return Status::ok();
 }
 
 int VirtualDevice::commit(const fs::path& stage, const std::string& generation,

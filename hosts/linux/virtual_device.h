@@ -62,6 +62,7 @@ class VirtualDevice final : public InstallationService, public AppLauncher {
   // 0, or an InstallCode; synchronous. A package of an installed identifier replaces its bundle
   // and keeps its home directory.
   int install(const std::string& packagePath) override;
+  Status installWithReason(const std::string& packagePath) override;
   // 0, or -1 when nothing removable is installed under the identifier (the client itself is not).
   int uninstall(const std::string& bundleIdentifier) override;
   // Opens the application that declares the scheme of "scheme://...": records the launch and

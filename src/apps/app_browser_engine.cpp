@@ -3,11 +3,11 @@
 #include "apps/mobile_installation.h"
 #include "core/dispatch_queue.h"
 #include "core/main_bundle.h"
+#include "core/services.h"
 #include "platform/platform.h"
 
 QXAppBrowserEngine& QXAppBrowserEngine::appBrowserEngine() {
-  static QXAppBrowserEngine* engine = new QXAppBrowserEngine();  // never destroyed
-  return *engine;
+  return *qx::services().shared<QXAppBrowserEngine>([] { return new QXAppBrowserEngine(); });
 }
 
 void QXAppBrowserEngine::reloadAllAppsAsyn() {

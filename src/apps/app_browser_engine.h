@@ -24,7 +24,7 @@ class QXAppBrowserEngine final : public QXEngineBase<QXAppBrowserDelegate> {
  public:
   using Text = std::optional<std::string>;
 
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXAppBrowserEngine& appBrowserEngine();
 
   // Reloads the registry in the background. One reload runs at a time; requests made while one

@@ -1,6 +1,7 @@
 #include "apps/app_file_size_manager.h"
 
 #include "base/log.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 
@@ -26,8 +27,7 @@ std::optional<QXAppFileSize> decode(const qx::Value& stored) {
 }  // namespace
 
 QXAppFileSizeManager& QXAppFileSizeManager::sharedAppFileSizeManager() {
-  static QXAppFileSizeManager* manager = new QXAppFileSizeManager();  // never destroyed
-  return *manager;
+  return *qx::services().shared<QXAppFileSizeManager>([] { return new QXAppFileSizeManager(); });
 }
 
 std::filesystem::path QXAppFileSizeManager::getCfgPath() {

@@ -18,7 +18,7 @@ class QXAppFileSizeManager {
  public:
   static constexpr std::int64_t kCurrentVersion = 1;
 
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXAppFileSizeManager& sharedAppFileSizeManager();
   static std::filesystem::path getCfgPath();  // "appsize.cfg"
 

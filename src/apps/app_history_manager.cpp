@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 
 QXAppHistoryManager& QXAppHistoryManager::sharedInstance() {
-  static QXAppHistoryManager* manager = new QXAppHistoryManager();  // never destroyed
-  return *manager;
+  return *qx::services().shared<QXAppHistoryManager>([] { return new QXAppHistoryManager(); });
 }
 
 std::filesystem::path QXAppHistoryManager::getCfgPath() {

@@ -14,7 +14,7 @@ class QXAppHistoryManager {
  public:
   static constexpr size_t kMaxEntries = 4;
 
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXAppHistoryManager& sharedInstance();
   static std::filesystem::path getCfgPath();  // "AppHistory.cfg"
 

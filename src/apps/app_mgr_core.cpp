@@ -4,12 +4,13 @@
 #include "apps/app_wrap_engine.h"
 #include "apps/download_engine.h"
 #include "apps/install_pkg_engine.h"
+#include "apps/mobile_installation.h"
 #include "apps/update_engine.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 
 QXAppMgrCore& QXAppMgrCore::sharedInstance() {
-  static QXAppMgrCore* instance = new QXAppMgrCore();  // never destroyed
-  return *instance;
+  return *qx::services().shared<QXAppMgrCore>([] { return new QXAppMgrCore(); });
 }
 
 // The engines are obtained in the order registry, download, install, update, classification.
@@ -23,6 +24,8 @@ QXAppMgrCore::QXAppMgrCore()
   downloadEngine_.setDelegate(this);
   installPkgEngine_.setDelegate(this);
   updateEngine_.setDelegate(this);
+  downloadEngine_.setFinishedHandOff(
+      [this](const QXDownloadRecordPtr& record) { handOff(record); });
 }
 
 QXDownloadEngine& QXAppMgrCore::downloadEngine() { return sharedInstance().downloadEngine_; }
@@ -34,8 +37,33 @@ std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() {
 }
 
 void QXAppMgrCore::start() {
+  std::call_once(recovered_, [this] { recoverInterruptedWork(); });
   downloadEngine_.loadDownloadingCfgAysn();
   appBrowserEngine_.reloadAllAppsAsyn();
+}
+
+// Runs once, before this process queues any installation, so no copy in use is removed.
+void QXAppMgrCore::recoverInterruptedWork() {
+  QXMobileInstallation::removeLeftoverCopies();
+  auto interrupted = installPkgEngine_.takeInterrupted();
+  downloadEngine_.loadDownloadingCfg();
+  downloadEngine_.finishWholeFiles();
+  if (!interrupted.retried.empty())
+    qx::globalQueue(qx::QueuePriority::Default).async([this] {
+      installPkgEngine_.BeginInstallInQueue(true);
+    });
+  std::lock_guard lock(interruptedMutex_);
+  interrupted_ = std::move(interrupted);
+}
+
+QXInstallPkgEngine::Interrupted QXAppMgrCore::interruptedInstallations() const {
+  std::lock_guard lock(interruptedMutex_);
+  return interrupted_;
+}
+
+void QXAppMgrCore::handOff(const QXDownloadRecordPtr& record) {
+  installPkgEngine_.addPkgRecord(record);
+  installPkgEngine_.addInstallingRecord(record);
 }
 
 void QXAppMgrCore::fetchStart(const qx::HttpRequestPtr&, const QXDownloadRecordPtr& record) {
@@ -48,8 +76,7 @@ void QXAppMgrCore::fetchComplete(const qx::HttpRequestPtr&, const QXDownloadReco
   if (auto identifier = record->identifier.get())
     updateEngine_.finishDownloadWithIdentifier(*identifier);
   qx::globalQueue(qx::QueuePriority::Default).async([this, record] {
-    installPkgEngine_.addPkgRecord(record);
-    installPkgEngine_.installInQueue(record, true);
+    installPkgEngine_.installQueuedRecord(record, true);
   });
 }
 

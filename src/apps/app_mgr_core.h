@@ -5,16 +5,18 @@
 // accessors.
 //
 // Threads: events reach the core on the reporting engine's thread (download events on the main
-// queue, install events on the installing thread, registry events on the reload thread). The
-// core keeps no state of its own besides the engines, so it needs no lock.
+// queue, install events on the installing thread, registry events on the reload thread). Besides
+// the engines the core keeps only what its first start recovered, under its own lock.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "apps/app_browser_delegate.h"
 #include "apps/download_delegate.h"
 #include "apps/engine_base.h"
 #include "apps/install_delegate.h"
+#include "apps/install_pkg_engine.h"
 #include "apps/update_delegate.h"
 
 class QXAppBrowserEngine;
@@ -36,7 +38,7 @@ class QXAppMgrCore final : public QXDownloadDelegate,
                            public QXAppBrowserDelegate,
                            public QXUpdateDelegate {
  public:
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXAppMgrCore& sharedInstance();
 
   static QXDownloadEngine& downloadEngine();
@@ -47,7 +49,12 @@ class QXAppMgrCore final : public QXDownloadDelegate,
 
   // Loads the download queue file (restored downloads come back paused) and reloads the
   // registry. Called at every activation; records already in the list are not added twice.
+  // The first call also recovers what an interrupted run left: it removes the install copies,
+  // gives up installations that stopped the process too often, finishes downloads whose package
+  // is whole on disk and restarts the install queue.
   void start();
+  // What the first start found in the install queue; empty before it.
+  QXInstallPkgEngine::Interrupted interruptedInstallations() const;
 
   // Registers the observer with every engine whose bit is set and whose observer interface it
   // implements; an engine that already has it keeps one entry.
@@ -58,13 +65,14 @@ class QXAppMgrCore final : public QXDownloadDelegate,
   // A download that starts clears the identifier's not-found classification entry, so the game
   // is looked up again once installed.
   void fetchStart(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
-  // A finished download ends the upgrade offer of its application, then goes into the package
-  // list and the install queue on the default global queue (the installation runs there, off
-  // the main queue).
+  // A finished download ends the upgrade offer of its application; its installation, queued by
+  // the hand-off, then runs on the default global queue, off the main queue.
   void fetchComplete(const qx::HttpRequestPtr& request, const QXDownloadRecordPtr& record) override;
   // An installation reloads the registry; an accepted removal drops the identifier from it.
   void installComplete(const QXDownloadRecordPtr& record) override;
   void unInstallComplete(const std::string& identifier) override;
+  // A finished download is recorded for installation before it leaves the download list.
+  void handOff(const QXDownloadRecordPtr& record);
 
   // Each application a registry reload found is classified (on the reload thread); when the
   // reload finished, the portal is asked for the feature flags of the games found.
@@ -73,10 +81,14 @@ class QXAppMgrCore final : public QXDownloadDelegate,
 
  private:
   QXAppMgrCore();
+  void recoverInterruptedWork();
 
   QXAppBrowserEngine& appBrowserEngine_;
   QXDownloadEngine& downloadEngine_;
   QXInstallPkgEngine& installPkgEngine_;
   QXUpdateEngine& updateEngine_;
   std::shared_ptr<QXAppWrapEngine> appWrapEngine_;
+  std::once_flag recovered_;
+  mutable std::mutex interruptedMutex_;
+  QXInstallPkgEngine::Interrupted interrupted_;  // guarded by interruptedMutex_
 };

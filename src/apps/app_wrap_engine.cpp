@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "base/log.h"
 #include "base/string_extension.h"
 #include "base/value_json.h"
+#include "core/services.h"
 #include "core/task_queue.h"
 #include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
@@ -29,8 +31,7 @@ std::optional<std::uint32_t> flagBits(const qx::Value& value) {
 }  // namespace
 
 std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::sharedInstance() {
-  static auto* instance = new std::shared_ptr<QXAppWrapEngine>(create());
-  return *instance;
+  return qx::services().shared<QXAppWrapEngine>(create);
 }
 
 std::shared_ptr<QXAppWrapEngine> QXAppWrapEngine::create() {
@@ -66,7 +67,13 @@ void QXAppWrapEngine::reloadAppCate(const std::string& identifier) {
     }
   }
   if (cache_.getCache(keyForCateNotFound(identifier))) return;
-  if (auto row = QXCateRecordDao::sharedCateRecordDao().queryCateRecord(identifier)) {
+  auto found = QXCateRecordDao::sharedCateRecordDao().findCateRecord(identifier);
+  // A failed query is no answer: nothing is cached, so the next reload asks again.
+  if (!found) {
+    qx::logLine("classification of " + identifier + " deferred: " + found.status().message());
+    return;
+  }
+  if (const auto& row = *found) {
     QXCateRecord record(*row);
     {
       std::lock_guard lock(mutex_);

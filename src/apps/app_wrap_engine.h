@@ -31,7 +31,7 @@ class QXAppWrapEngine : public qx::HttpRequestDelegate,
   static constexpr double kFlagSeconds = 600;
   static constexpr std::int64_t kFlagsRequestTag = 1;
 
-  // The process-wide engine; created on first use, never destroyed.
+  // The shared engine; created on first use; one per Services (core/services.h).
   static std::shared_ptr<QXAppWrapEngine> sharedInstance();
   // A separate engine with empty maps over the same cache files (a new process, for tests).
   static std::shared_ptr<QXAppWrapEngine> create();

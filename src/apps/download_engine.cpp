@@ -1,7 +1,10 @@
 #include "apps/download_engine.h"
 
+#include <utility>
+
 #include "apps/download_engine_listeners.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
 
@@ -16,8 +19,7 @@ constexpr double kThreadPriority = 2.0;
 }  // namespace
 
 QXDownloadEngine& QXDownloadEngine::downloadEngine() {
-  static QXDownloadEngine* engine = new QXDownloadEngine();  // never destroyed
-  return *engine;
+  return *qx::services().shared<QXDownloadEngine>([] { return new QXDownloadEngine(); });
 }
 
 QXDownloadEngine::QXDownloadEngine()
@@ -54,12 +56,28 @@ void QXDownloadEngine::addWithDownloadRecord(const QXDownloadRecordPtr& record,
   // The record learns its request before the queue can start it, so every callback finds it.
   record->request.set(request);
   record->isFailed = false;
+  record->failureReason.set(std::nullopt);
   record->downloadPath.set(request->downloadDestinationPath().string());
   record->tempPath.set(request->temporaryFileDownloadPath().string());
   record->dowloadState = QXDownloadStateQueued;
   creatDirWithPath(request->temporaryFileDownloadPath());
-  queue_->addOperation(request);
+  // Stored before its transfer can start: a transfer that ends before the queue file names it
+  // would leave a package that no list knows, should the process die then.
   list_.write();
+  startOrHold(request);
+}
+
+void QXDownloadEngine::startOrHold(const qx::HttpRequestPtr& request) {
+  if (list_.inBatch())
+    heldRequests_.push_back(request);
+  else
+    queue_->addOperation(request);
+}
+
+std::vector<qx::HttpRequestPtr> QXDownloadEngine::requestsLocked() const {
+  auto requests = queue_->operations();
+  requests.insert(requests.end(), heldRequests_.begin(), heldRequests_.end());
+  return requests;
 }
 
 void QXDownloadEngine::addWithDownloadRecordAsyn(const QXDownloadRecordPtr& record) {
@@ -84,9 +102,10 @@ void QXDownloadEngine::resumeWithGameIDAsyn(const GameID& gameID) {
 }
 
 void QXDownloadEngine::stop(const std::string& gameID, QXDownloadState state) {
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
-    if (!record || record->gameID.get() != gameID) continue;
+    // A transfer that has ended is on its way to installation: it is no longer stopped.
+    if (!record || record->gameID.get() != gameID || request->isFinished()) continue;
     request->clearDelegatesAndCancel();
     record->dowloadState = state;
   }
@@ -122,6 +141,8 @@ void QXDownloadEngine::runBatch(const Records& records, const std::function<void
       if (record) operation(record);
     list_.setBatch(false);
     list_.write();
+    for (const auto& request : std::exchange(heldRequests_, {}))
+      if (!request->isCancelled()) queue_->addOperation(request);
   }
   if (finish) finish();
 }
@@ -149,7 +170,7 @@ void QXDownloadEngine::cancelDownloadBatch(const Records& records,
 bool QXDownloadEngine::isInRequestQueueWithGameID(const GameID& gameID) const {
   if (!gameID) return false;
   std::lock_guard lock(list_.lock());
-  for (const auto& request : queue_->operations()) {
+  for (const auto& request : requestsLocked()) {
     auto record = recordOf(request);
     if (record && record->gameID.get() == gameID) return record->isRequesting();
   }
@@ -198,6 +219,8 @@ qx::HttpRequestPtr QXDownloadEngine::makeRequest(const std::string& url,
   request->setDownloadDestinationPath(getSavePath(url, gameID));
   request->setTemporaryFileDownloadPath(getTempPath(url, gameID));
   request->setAllowResumeForFileDownloads(true);
+  // The size the portal announced bounds an answer that announces none.
+  request->setMaximumFileSize(static_cast<std::int64_t>(record->contentLenth.load()));
   request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeOut);
   request->setTimeOutSeconds(kTimeOutSeconds);
   request->setShouldContinueWhenAppEntersBackground(true);

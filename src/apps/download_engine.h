@@ -31,7 +31,7 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
 
   static constexpr int kMaxConcurrentTransfers = 3;
 
-  // Created on first use (thread-safe), never destroyed.
+  // Created on first use (thread-safe); one per Services (core/services.h).
   static QXDownloadEngine& downloadEngine();
 
   // Queues the record: nothing when it or its gameID is absent or its gameID is already queued or
@@ -68,6 +68,24 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   size_t getRequestCount() const;
   qx::HttpRequestPtr getRequestWithUrl(const std::string& url) const;
 
+  // Records a finished package for installation. Set once by the app manager core before any
+  // download runs. Called with the list's lock held (on the engine task queue, or at start from
+  // finishWholeFiles), before the record leaves the list, so that a process killed at any moment
+  // leaves the package either in the download list with its whole file or queued for installation,
+  // never neither.
+  using HandOff = std::function<void(const QXDownloadRecordPtr&)>;
+  void setFinishedHandOff(HandOff handOff);
+
+  // Finishes, without a new transfer, each download of the list that is not running and whose
+  // package is whole on disk: the final file, or a partial file that holds every byte. That is
+  // what a process killed between the end of a transfer and its hand-off leaves. Observers hear
+  // fetchComplete with no request. Called at start, before any download is queued.
+  void finishWholeFiles();
+
+  // Deletes the record's partial file, only when its path lies inside the download directory:
+  // the path comes from the queue file and names nothing else for sure.
+  static void removePartialFile(const QXDownloadRecord& record);
+
   // Builds a request for the URL and queues it; the user information carries the record.
   qx::HttpRequestPtr createRequest(const std::string& url, const QXDownloadRecordPtr& record,
                                    const Progress& progress = nullptr);
@@ -91,8 +109,6 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   // of the file; nothing when it is missing or unreadable.
   std::optional<Records> loadDownloadingCfg();
   void loadDownloadingCfgAysn();
-  // Whether a load has read the file (or found it missing) in this process.
-  bool isDownloadingCfgLoaded() const { return list_.loaded(); }
   // Loads, then queues every record of the file again.
   void loadDownloadingCfgToDownload();
   void loadDownloadingCfgToDownloadAysn();
@@ -103,6 +119,12 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   // The record of a request, from its user information; empty once nobody holds the record.
   static QXDownloadRecordPtr recordOf(const qx::HttpRequestPtr& request);
 
+  // The finished record goes to the hand-off, then leaves the list. Takes the lock.
+  void finish(const QXDownloadRecordPtr& record);
+  // Whether the record's package is whole at the engine's own paths for it; a whole partial
+  // file is moved into place first.
+  static bool wholeOnDisk(QXDownloadRecord& record);
+
   // Stops the requests of the gameID and gives their records the state; the lock is held.
   void stop(const std::string& gameID, QXDownloadState state);
   // Holds the lock for the whole batch and writes the queue file once at its end.
@@ -110,6 +132,11 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   void runBatch(const Records& records, const std::function<void()>& finish, Operation operation);
   qx::HttpRequestPtr makeRequest(const std::string& url, const QXDownloadRecordPtr& record,
                                  const Progress& progress);
+  // Hands the request to the request queue, or, during a batch, once the batch has written the
+  // queue file: no transfer starts before the file names its record. The lock is held.
+  void startOrHold(const qx::HttpRequestPtr& request);
+  // The queued requests and those a running batch holds; the lock is held.
+  std::vector<qx::HttpRequestPtr> requestsLocked() const;
 
   // Facility callbacks, on the main queue.
   class QueueListener;
@@ -132,4 +159,6 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   std::shared_ptr<DataListener> dataListener_;
   std::shared_ptr<qx::HttpRequestQueue> queue_;
   qx::DownloadList list_;
+  HandOff handOff_;                               // set before any download runs, then only read
+  std::vector<qx::HttpRequestPtr> heldRequests_;  // guarded by the list's lock
 };

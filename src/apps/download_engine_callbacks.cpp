@@ -5,6 +5,7 @@
 #include "apps/download_engine.h"
 #include "apps/download_engine_listeners.h"
 #include "apps/download_speed.h"
+#include "core/fail_point.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,12 @@ bool delivered(const qx::HttpRequest& request) {
   std::error_code ignored;
   return isSuccess(status) ||
          (status == 416 && std::filesystem::exists(request.downloadDestinationPath(), ignored));
+}
+
+// The transfer's own failure text, or the status of an answer that was not the package.
+std::string failureReasonOf(const qx::HttpRequest& request) {
+  if (auto error = request.error()) return error->description;
+  return "the server answered with status " + std::to_string(request.responseStatusCode());
 }
 
 }  // namespace
@@ -83,21 +90,27 @@ void QXDownloadEngine::requestFinished(const qx::HttpRequestPtr& request) {
   // An answer that is not the package (a 404 page, say) is a failure: the record stays for a
   // later resume instead of going to installation.
   if (!delivered(*request)) return requestFailed(request);
+  qx::failPoint("download-finished");
   step(
-      request,
-      [this](QXDownloadRecord& record) {
-        record.dowloadState = QXDownloadStateFinished;
-        std::lock_guard lock(list_.lock());
-        if (list_.remove(record.gameID.get())) list_.write();
-      },
+      request, [this, request](QXDownloadRecord&) { finish(recordOf(request)); },
       &QXDownloadDelegate::fetchComplete);
+}
+
+void QXDownloadEngine::finish(const QXDownloadRecordPtr& record) {
+  std::lock_guard lock(list_.lock());
+  record->dowloadState = QXDownloadStateFinished;
+  if (handOff_) handOff_(record);
+  qx::failPoint("download-handed-off");
+  if (list_.remove(record->gameID.get())) list_.write();
+  qx::failPoint("download-record-gone");
 }
 
 void QXDownloadEngine::requestFailed(const qx::HttpRequestPtr& request) {
   step(
       request,
-      [](QXDownloadRecord& record) {
+      [reason = failureReasonOf(*request)](QXDownloadRecord& record) {
         record.isFailed = true;
+        record.failureReason.set(reason);
         record.dowloadState = QXDownloadStateFailed;
       },
       &QXDownloadDelegate::fetchFailed);

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "core/atomic_file.h"
+#include "core/damaged_file.h"
 #include "core/property_list.h"
 #include "core/stored_list.h"
 
@@ -73,6 +74,11 @@ void DownloadList::setBatch(bool running) {
   batch_ = running;
 }
 
+bool DownloadList::inBatch() const {
+  std::lock_guard guard(mutex_);
+  return batch_;
+}
+
 void DownloadList::write() {
   std::lock_guard guard(mutex_);
   if (!batch_) writeIgnoringBatch();
@@ -106,25 +112,23 @@ void DownloadList::writeIfDue(double now) {
   writeIgnoringBatch();
 }
 
-bool DownloadList::loaded() const {
-  std::lock_guard guard(mutex_);
-  return loaded_;
-}
-
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   // Read under the lock too: a record removed between the read and the appending would come back.
   std::lock_guard guard(mutex_);
-  loaded_ = true;
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) {
+  auto stored = readStoredValue(file_);
+  if (!stored || !(stored->isNull() || stored->isArray())) {
+    const std::string reason = stored ? "it holds no list" : stored.status().message();
+    // A file that cannot be moved aside must not be overwritten by the next change either.
+    keepUnreadableFile_ = !setAsideDamagedFile(
+        file_, reason, "the download queue starts empty; partial files stay where they are");
     fileContent_.reset();
     return std::nullopt;
   }
-  auto bytes = readFile(file_);
-  auto stored = bytes ? decodePropertyList(*bytes) : std::nullopt;
-  bool unreadable = !stored || !stored->isArray();
-  if (unreadable || !allCurrent(stored->array())) keepUnreadableFile_ = true;
-  if (unreadable) return std::nullopt;
+  if (!allCurrent(stored->array())) keepUnreadableFile_ = true;
+  if (stored->isNull()) {
+    fileContent_.reset();
+    return std::nullopt;
+  }
 
   std::unordered_set<std::string> listed;
   for (const auto& record : records_)

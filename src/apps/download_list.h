@@ -42,6 +42,7 @@ class DownloadList {
 
   // While a batch runs, write() does nothing; the batch writes once at its end.
   void setBatch(bool running);
+  bool inBatch() const;
   // Writes the list unless a batch runs.
   void write();
   // Writes the list whether or not a batch runs.
@@ -54,8 +55,6 @@ class DownloadList {
   // paused. Returns every record of the file (the skipped ones too); nothing when the file is
   // missing or cannot be read.
   std::optional<std::vector<QXDownloadRecordPtr>> load();
-  // Whether load() has read the file (or found it missing) at least once.
-  bool loaded() const;
 
  private:
   int indexOfLocked(const std::string& gameID) const;
@@ -66,7 +65,6 @@ class DownloadList {
   std::vector<QXDownloadRecordPtr> records_;
   bool batch_ = false;
   bool keepUnreadableFile_ = false;
-  bool loaded_ = false;
   std::optional<Value> fileContent_;  // what the file holds, as last read or written
   std::optional<double> lastWrite_;   // monotonic seconds, for writeIfDue()
 };

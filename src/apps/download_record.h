@@ -59,6 +59,8 @@ class QXDownloadRecord {
   std::atomic<std::int32_t> dowloadState{QXDownloadStateNew};
   qx::Synced<std::shared_ptr<qx::HttpRequest>> request;  // set when a request is made for it
   std::atomic<bool> isFailed{false};
+  Text
+      failureReason;  // why the last request failed, in the transfer's words; cleared with isFailed
   std::atomic<bool> isInstalling{false};
   Text description;
   Text publishUrl;

@@ -1,11 +1,18 @@
 #include "apps/engine_base.h"
 
+#include "core/services.h"
+
 namespace qx {
 
+namespace {
+// Its own type, apart from the shared task queue's.
+struct EngineTaskQueue {
+  QXTaskQueue queue{"com.zanbo.engineTaskQueue"};
+};
+}  // namespace
+
 QXTaskQueue& engineTaskQueue() {
-  // Leaked on purpose: engines live for the whole process and may post to it until the end.
-  static QXTaskQueue* queue = new QXTaskQueue("com.zanbo.engineTaskQueue");
-  return *queue;
+  return qx::services().shared<EngineTaskQueue>([] { return new EngineTaskQueue(); })->queue;
 }
 
 }  // namespace qx

@@ -4,7 +4,10 @@
 
 #include "apps/mobile_installation.h"
 #include "base/log.h"
+#include "core/damaged_file.h"
 #include "core/dispatch_queue.h"
+#include "core/fail_point.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "core/util_file.h"
 
@@ -40,35 +43,50 @@ void eraseFirstGameID(std::deque<QXDownloadRecordPtr>& list, const GameID& gameI
   if (it != list.end()) list.erase(it);
 }
 
-void writeRecords(const std::filesystem::path& path, const std::deque<QXDownloadRecordPtr>& list) {
+// Stored beside a queued record's own keys; readers of the record ignore it.
+constexpr const char* kAttemptsKey = "InstallAttempts";
+
+using Attempts = std::map<std::string, int>;
+
+void writeRecords(const std::filesystem::path& path, const std::deque<QXDownloadRecordPtr>& list,
+                  const Attempts* attempts = nullptr) {
   std::vector<qx::Map> stored;
   stored.reserve(list.size());
-  for (const auto& record : list) stored.push_back(record->encode());
+  for (const auto& record : list) {
+    stored.push_back(record->encode());
+    auto found =
+        attempts ? attempts->find(record->gameID.get().value_or("")) : Attempts::const_iterator{};
+    if (attempts && found != attempts->end()) stored.back().set(kAttemptsKey, found->second);
+  }
   if (auto status = qx::writeStoredRecords(path, stored); !status.isOk())
     qx::logLine("install: cannot write " + path.string() + ": " + status.message());
 }
 
-void readRecords(const std::filesystem::path& path, std::deque<QXDownloadRecordPtr>& list) {
+void readRecords(const std::filesystem::path& path, std::deque<QXDownloadRecordPtr>& list,
+                 Attempts* attempts = nullptr) {
   auto stored = qx::readStoredRecords(path, QXDownloadRecord::kCurrentVersion);
   if (!stored.isOk()) {
-    qx::logLine("install: ignoring unreadable " + path.string() + ": " + stored.status().message());
+    qx::setAsideDamagedFile(path, stored.status().message(), "the list starts empty");
     return;
   }
   for (const qx::Map& map : stored.value()) {
     auto record = QXDownloadRecord::decode(map);
-    if (record->gameID.get()) list.push_back(std::move(record));
+    auto gameID = record->gameID.get();
+    if (!gameID) continue;
+    if (const qx::Value* tried = map.find(kAttemptsKey); attempts && tried)
+      (*attempts)[*gameID] = static_cast<int>(tried->asInt());
+    list.push_back(std::move(record));
   }
 }
 
 }  // namespace
 
 QXInstallPkgEngine& QXInstallPkgEngine::installPkgEngine() {
-  static QXInstallPkgEngine* engine = [] {
-    auto* created = new QXInstallPkgEngine();  // never destroyed
+  return *qx::services().shared<QXInstallPkgEngine>([] {
+    auto* created = new QXInstallPkgEngine();
     created->loadCfg();
     return created;
-  }();
-  return *engine;
+  });
 }
 
 QXInstallPkgEngine::QXInstallPkgEngine() = default;
@@ -82,7 +100,12 @@ std::filesystem::path QXInstallPkgEngine::getInstallingCfgPath() {
 
 void QXInstallPkgEngine::writePkgCfgLocked() const { writeRecords(getPkgCfgPath(), pkgList_); }
 void QXInstallPkgEngine::writeInstallingCfgLocked() const {
-  writeRecords(getInstallingCfgPath(), installing_);
+  writeRecords(getInstallingCfgPath(), installing_, &attempts_);
+}
+
+int QXInstallPkgEngine::attemptsLocked(const QXDownloadRecordPtr& record) const {
+  auto found = attempts_.find(record->gameID.get().value_or(""));
+  return found == attempts_.end() ? 0 : found->second;
 }
 
 void QXInstallPkgEngine::addPkgRecord(const QXDownloadRecordPtr& record) {
@@ -105,6 +128,7 @@ void QXInstallPkgEngine::addInstallingRecord(const QXDownloadRecordPtr& record) 
   std::lock_guard lock(mutex_);
   eraseFirstGameID(installing_, record->gameID.get());
   installing_.push_back(record);
+  attempts_.erase(record->gameID.get().value_or(""));
   writeInstallingCfgLocked();
 }
 
@@ -112,6 +136,7 @@ void QXInstallPkgEngine::removeInstallingRecord(const QXDownloadRecordPtr& recor
   if (!record) return;
   std::lock_guard lock(mutex_);
   eraseFirstGameID(installing_, record->gameID.get());
+  attempts_.erase(record->gameID.get().value_or(""));
   writeInstallingCfgLocked();
 }
 
@@ -131,7 +156,7 @@ void QXInstallPkgEngine::updateInstallingCfgAsyn() {
 
 void QXInstallPkgEngine::loadCfg() {
   std::lock_guard lock(mutex_);
-  readRecords(getInstallingCfgPath(), installing_);
+  readRecords(getInstallingCfgPath(), installing_, &attempts_);
   readRecords(getPkgCfgPath(), pkgList_);
 }
 
@@ -199,23 +224,41 @@ std::optional<int> QXInstallPkgEngine::lastInstallResultWithGameID(const GameID&
   std::lock_guard lock(mutex_);
   if (!gameID) return std::nullopt;
   auto it = lastResults_.find(*gameID);
-  return it == lastResults_.end() ? std::nullopt : std::optional<int>(it->second);
+  return it == lastResults_.end() ? std::nullopt : std::optional<int>(it->second.code());
+}
+
+std::optional<std::string> QXInstallPkgEngine::lastInstallFailureWithGameID(
+    const GameID& gameID) const {
+  std::lock_guard lock(mutex_);
+  if (!gameID) return std::nullopt;
+  auto it = lastResults_.find(*gameID);
+  if (it == lastResults_.end() || it->second) return std::nullopt;
+  return it->second.message();
 }
 
 int QXInstallPkgEngine::runService(const QXDownloadRecordPtr& record, bool copy) {
   const auto path = record->downloadPath.get();
-  int result = -1;
+  if (auto gameID = record->gameID.get()) {
+    // Counted before the call: a package that kills the process is not retried without end.
+    std::lock_guard lock(mutex_);
+    if (std::find(installing_.begin(), installing_.end(), record) != installing_.end()) {
+      ++attempts_[*gameID];
+      writeInstallingCfgLocked();
+    }
+  }
+  qx::Status result = qx::Status::error("the record names no package file", -1);
   if (path)
-    result =
-        copy ? QXMobileInstallation::copyToInstall(*path) : QXMobileInstallation::install(*path);
-  if (result != 0)
+    result = copy ? QXMobileInstallation::copyToInstallWithReason(*path)
+                  : QXMobileInstallation::installWithReason(*path);
+  qx::failPoint("install-returned");
+  if (!result)
     qx::logLine("install: " + record->gameID.get().value_or("?") + " failed with " +
-                std::to_string(result));
+                std::to_string(result.code()) + ": " + result.message());
   if (auto gameID = record->gameID.get()) {
     std::lock_guard lock(mutex_);
     lastResults_[*gameID] = result;
   }
-  return result;
+  return result.code();
 }
 
 void QXInstallPkgEngine::installInQueue(const QXDownloadRecordPtr& record, bool copy) {
@@ -224,6 +267,37 @@ void QXInstallPkgEngine::installInQueue(const QXDownloadRecordPtr& record, bool 
   record->isInstalling = true;
   performDelegates([&](QXInstallDelegate& d) { d.addInstallingToQueue(record); });
   BeginInstallInQueue(copy);
+}
+
+void QXInstallPkgEngine::installQueuedRecord(const QXDownloadRecordPtr& record, bool copy) {
+  if (!record || !isInInstallQueueWithGameID(record->gameID.get())) return;
+  record->isInstalling = true;
+  performDelegates([&](QXInstallDelegate& d) { d.addInstallingToQueue(record); });
+  BeginInstallInQueue(copy);
+}
+
+QXInstallPkgEngine::Interrupted QXInstallPkgEngine::takeInterrupted() {
+  Interrupted interrupted;
+  std::lock_guard lock(mutex_);
+  for (auto it = installing_.begin(); it != installing_.end();) {
+    const QXDownloadRecordPtr record = *it;
+    if (attemptsLocked(record) < kMaxInstallAttempts) {
+      interrupted.retried.push_back(record);
+      ++it;
+      continue;
+    }
+    const std::string gameID = *record->gameID.get();
+    qx::logLine("install: gave up " + gameID + ", whose installation stopped the client " +
+                std::to_string(kMaxInstallAttempts) + " times");
+    interrupted.givenUp.push_back(record);
+    lastResults_[gameID] = qx::Status::error(
+        "its installation stopped the client " + std::to_string(kMaxInstallAttempts) + " times",
+        kInstallerStopped);
+    attempts_.erase(gameID);
+    it = installing_.erase(it);
+  }
+  if (!interrupted.givenUp.empty()) writeInstallingCfgLocked();
+  return interrupted;
 }
 
 void QXInstallPkgEngine::BeginInstallInQueue(bool copy) {

@@ -22,13 +22,26 @@
 #include "apps/download_record.h"
 #include "apps/engine_base.h"
 #include "apps/install_delegate.h"
+#include "base/status.h"
 
 class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
  public:
   using Records = std::vector<QXDownloadRecordPtr>;
   using GameID = std::optional<std::string>;
 
-  // Created on first use (thread-safe), never destroyed; loads both files when created.
+  // Calls of the service for one queued package, counted across runs in "Installing.cfg": a
+  // package whose installation killed the process this often is given up at the next start.
+  static constexpr int kMaxInstallAttempts = 2;
+  // The result remembered for a package given up that way.
+  static constexpr int kInstallerStopped = -10;
+
+  // The installations that a previous run left in the queue.
+  struct Interrupted {
+    Records retried;  // still queued; the runner installs them again
+    Records givenUp;  // their installation stopped the process kMaxInstallAttempts times
+  };
+
+  // Created on first use (thread-safe), one per Services; loads both files when created.
   static QXInstallPkgEngine& installPkgEngine();
 
   // List maintenance; each change rewrites its file at once.
@@ -70,9 +83,19 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   size_t installingCount() const;
   // The service's result of the last installation of this gameID in this process, if any.
   std::optional<int> lastInstallResultWithGameID(const GameID& gameID) const;
+  // What the service said was wrong with that installation; empty when it succeeded.
+  std::optional<std::string> lastInstallFailureWithGameID(const GameID& gameID) const;
 
   // Queues the record and, unless a runner works, works the queue off on this thread.
   void installInQueue(const QXDownloadRecordPtr& record, bool copy);
+  // Starts the installation of a record that is already queued (a finished download the download
+  // engine handed off): as installInQueue, but nothing when the record has left the queue, so a
+  // package is never installed twice for one hand-off.
+  void installQueuedRecord(const QXDownloadRecordPtr& record, bool copy);
+  // At start, before anything is queued: drops the installations that stopped the process too
+  // often (they stay in the package list, and their result is kInstallerStopped) and reports
+  // what is left for the runner, which the caller starts.
+  Interrupted takeInterrupted();
   // Installs at once on this thread, outside the queue; the service's result, -1 for an absent
   // record.
   int install(const QXDownloadRecordPtr& record, bool copy);
@@ -97,11 +120,15 @@ class QXInstallPkgEngine final : public QXEngineBase<QXInstallDelegate> {
   void writePkgCfgLocked() const;
   void writeInstallingCfgLocked() const;
 
+  // With mutex_ held: the attempts of a queued record.
+  int attemptsLocked(const QXDownloadRecordPtr& record) const;
+
   mutable std::mutex mutex_;
+  std::map<std::string, int> attempts_;  // by gameID, for the records of the install queue
   std::deque<QXDownloadRecordPtr> pkgList_;
   std::deque<QXDownloadRecordPtr> installing_;
   std::deque<std::string> uninstalling_;
   bool installRunnerActive_ = false;
   bool unInstallRunnerActive_ = false;
-  std::map<std::string, int> lastResults_;
+  std::map<std::string, qx::Status> lastResults_;
 };

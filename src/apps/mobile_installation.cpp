@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "core/fail_point.h"
 #include "core/sandbox.h"
 #include "platform/platform.h"
 
@@ -11,11 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string kCopyPrefix = "Install_";
+
 qx::InstallationService* service() {
   if (!qx::hasPlatform()) return nullptr;
   qx::InstallationService* installer = qx::platform().installer.get();
   return installer && installer->available() ? installer : nullptr;
 }
+
+qx::Status noService() { return qx::Status::error("no installation service is available", -1); }
 
 // The copy is a second name for the package's bytes, not a second set of them: a finished
 // package is never written again (a new download of it is renamed into place), so the installation
@@ -37,24 +42,44 @@ std::vector<qx::Value> QXMobileInstallation::browse() {
 }
 
 int QXMobileInstallation::install(const std::string& packagePath) {
-  auto* installer = service();
-  return installer ? installer->install(packagePath) : -1;
+  return installWithReason(packagePath).code();
 }
 
 int QXMobileInstallation::copyToInstall(const std::string& packagePath) {
+  return copyToInstallWithReason(packagePath).code();
+}
+
+qx::Status QXMobileInstallation::installWithReason(const std::string& packagePath) {
   auto* installer = service();
-  if (!installer) return -1;
+  return installer ? installer->installWithReason(packagePath) : noService();
+}
+
+qx::Status QXMobileInstallation::copyToInstallWithReason(const std::string& packagePath) {
+  auto* installer = service();
+  if (!installer) return noService();
   const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
-                        ("Install_" + fs::path(packagePath).filename().string());
+                        (kCopyPrefix + fs::path(packagePath).filename().string());
   std::error_code error;
+  qx::Status result;
   if (!makeInstallCopy(packagePath, copy, error)) {
-    qx::logLine("install: cannot copy " + packagePath + " to " + copy.string() + ": " +
-                error.message());
-    return -1;
+    result = qx::Status::error(
+        "cannot copy " + packagePath + " to " + copy.string() + ": " + error.message(), -1);
+    qx::logLine("install: " + result.message());
+  } else {
+    qx::failPoint("install-copied");
+    result = installer->installWithReason(copy.string());
   }
-  int result = installer->install(copy.string());
   fs::remove(copy, error);
   return result;
+}
+
+void QXMobileInstallation::removeLeftoverCopies() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(QXSandbox::tmpPath(), error)) {
+    if (!entry.path().filename().string().starts_with(kCopyPrefix)) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
 }
 
 int QXMobileInstallation::unInstall(const std::string& bundleIdentifier) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "base/value.h"
 
 class QXMobileInstallation {
@@ -20,6 +21,12 @@ class QXMobileInstallation {
   // name, and removes the copy afterwards, whatever the result; the package stays where it is.
   // -1 without calling the service when the copy cannot be made.
   static int copyToInstall(const std::string& packagePath);
+  // The same two, with the service's reason for a failure (the status's code is the result).
+  static qx::Status installWithReason(const std::string& packagePath);
+  static qx::Status copyToInstallWithReason(const std::string& packagePath);
+  // Removes the copies that an installation cut short left in the temporary directory. Called
+  // at start, before any installation runs.
+  static void removeLeftoverCopies();
   // 0 on success, -1 when the service refused (nothing removable under the identifier).
   static int unInstall(const std::string& bundleIdentifier);
 };

@@ -5,6 +5,7 @@
 #include "apps/mobile_installation.h"
 #include "base/value_json.h"
 #include "core/dispatch_queue.h"
+#include "core/services.h"
 #include "data/cate_record_dao.h"
 #include "net/http/http_request.h"
 #include "net/zanbo_util.h"
@@ -93,8 +94,7 @@ QXDownloadRecordPtr upgradeRecord(const std::string& identifier, const qx::Value
 }  // namespace
 
 QXUpdateEngine& QXUpdateEngine::updateEngine() {
-  static auto* instance = new QXUpdateEngine();
-  return *instance;
+  return *qx::services().shared<QXUpdateEngine>([] { return new QXUpdateEngine(); });
 }
 
 bool QXUpdateEngine::beginRefresh() {

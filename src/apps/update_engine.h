@@ -25,7 +25,7 @@ class QXUpdateEngine : public QXEngineBase<QXUpdateDelegate> {
   static constexpr int kRefreshMinutes = 20;
   static constexpr const char* kNoDescription = "暂无升级描述";
 
-  // Created on first use, never destroyed.
+  // Created on first use; one per Services (core/services.h).
   static QXUpdateEngine& updateEngine();
 
   // Refreshes from the portal unless a refresh succeeded within 20 minutes or one is running;

@@ -4,11 +4,11 @@
 
 #include "base/log.h"
 #include "core/property_list.h"
+#include "core/services.h"
 #include "core/util_file.h"
 
 QXUpdateIgnoreManager& QXUpdateIgnoreManager::sharedInstance() {
-  static auto* instance = new QXUpdateIgnoreManager();
-  return *instance;
+  return *qx::services().shared<QXUpdateIgnoreManager>([] { return new QXUpdateIgnoreManager(); });
 }
 
 QXUpdateIgnoreManager::QXUpdateIgnoreManager() { loadCfg(); }

@@ -13,7 +13,7 @@
 
 class QXUpdateIgnoreManager {
  public:
-  // Created on first use (loading the file), never destroyed.
+  // Created on first use (loading the file); one per Services (core/services.h).
   static QXUpdateIgnoreManager& sharedInstance();
 
   // Appends an identifier not yet in the list and writes the file; an empty one is ignored.

@@ -6,12 +6,21 @@
 
 namespace qx {
 
-void logLine(std::string_view line) {
-  static const bool enabled = std::getenv("KESTRIX_LOG") != nullptr;
-  if (!enabled) return;
+namespace {
+
+void writeLine(std::string_view prefix, std::string_view line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(),
+               static_cast<int>(line.size()), line.data());
 }
+
+}  // namespace
+
+void logLine(std::string_view line) {
+  if (std::getenv("KESTRIX_LOG") != nullptr) writeLine("", line);
+}
+
+void warnUser(std::string_view line) { writeLine("kestrix: ", line); }
 
 }  // namespace qx

@@ -8,5 +8,8 @@
 namespace qx {
 
 void logLine(std::string_view line);
+// A message the user must see although no command asked for it (a damaged file set aside):
+// always written to standard error, prefixed "kestrix: ". Thread-safe.
+void warnUser(std::string_view line);
 
 }  // namespace qx

@@ -38,6 +38,32 @@ bool Map::erase(std::string_view key) {
 
 bool Map::operator==(const Map& other) const { return entries_ == other.entries_; }
 
+Value::~Value() {
+  if (!hasChildren()) return;
+  Array pending;
+  moveChildrenTo(pending);
+  while (!pending.empty()) {
+    Value last = std::move(pending.back());
+    pending.pop_back();
+    last.moveChildrenTo(pending);
+  }
+}
+
+bool Value::hasChildren() const {
+  return (isArray() && !array().empty()) || (isMap() && !map().empty());
+}
+
+// Leaves this value's containers empty, so destroying it no longer descends.
+void Value::moveChildrenTo(Array& into) {
+  if (isArray()) {
+    Array items = std::move(std::get<Array>(v_));
+    for (Value& item : items) into.push_back(std::move(item));
+  } else if (isMap()) {
+    Map entries = std::move(std::get<Map>(v_));
+    for (auto& entry : entries) into.push_back(std::move(entry.second));
+  }
+}
+
 bool Value::asBool(bool fallback) const {
   if (isBool()) return std::get<bool>(v_);
   if (isInt()) return std::get<std::int64_t>(v_) != 0;

@@ -2,6 +2,7 @@
 // The dynamic value shared by information dictionaries, bridge arguments, cached values, stored
 // records and JSON answers. Maps keep insertion order, so stored files and answers round-trip.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,10 @@
 namespace qx {
 
 class Value;
+// The deepest nesting of arrays and maps that any reader of outside or stored data accepts and
+// any writer produces; deeper input is malformed. It keeps every walk of a value shallow.
+inline constexpr std::size_t kMaxValueNesting = 256;
+
 using Bytes = std::vector<std::uint8_t>;
 using Array = std::vector<Value>;
 
@@ -70,6 +75,12 @@ class Value {
   Value(Date d) : v_(d) {}
   Value(Array a) : v_(std::move(a)) {}
   Value(Map m) : v_(std::move(m)) {}
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Iterative, so a value nested to any depth goes without deep recursion.
+  ~Value();
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
@@ -105,6 +116,9 @@ class Value {
   bool operator==(const Value& other) const { return v_ == other.v_; }
 
  private:
+  bool hasChildren() const;
+  void moveChildrenTo(Array& into);
+
   std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes, Date, Array, Map> v_;
 };
 

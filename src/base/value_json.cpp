@@ -7,33 +7,72 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Value fromJson(const Json& json) {
-  switch (json.type()) {
-    case Json::value_t::boolean:
-      return json.get<bool>();
-    case Json::value_t::number_integer:
-      return json.get<std::int64_t>();
-    case Json::value_t::number_unsigned:
-      return static_cast<std::int64_t>(json.get<std::uint64_t>());
-    case Json::value_t::number_float:
-      return json.get<double>();
-    case Json::value_t::string:
-      return json.get<std::string>();
-    case Json::value_t::array: {
-      Array array;
-      array.reserve(json.size());
-      for (const auto& item : json) array.push_back(fromJson(item));
-      return array;
-    }
-    case Json::value_t::object: {
-      Map map;
-      for (const auto& [key, item] : json.items()) map.set(key, fromJson(item));
-      return map;
-    }
-    default:
-      return Value();
+// Builds the value straight from the parser's events: no intermediate tree, and a nesting
+// limit checked as containers open (the parser itself keeps no recursion).
+class ValueBuilder : public nlohmann::json_sax<Json> {
+ public:
+  Value take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(b); }
+  bool number_integer(number_integer_t n) override { return add(n); }
+  bool number_unsigned(number_unsigned_t n) override { return add(static_cast<std::int64_t>(n)); }
+  bool number_float(number_float_t d, const string_t&) override { return add(d); }
+  bool string(string_t& s) override { return add(std::move(s)); }
+  bool binary(binary_t&) override { return add(Value()); }
+  bool start_object(std::size_t) override { return open(Map()); }
+  bool key(string_t& k) override {
+    key_ = std::move(k);
+    return true;
   }
-}
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    error_ = "malformed JSON at byte " + std::to_string(position);
+    return false;
+  }
+
+ private:
+  // Containers being filled; each is the last entry of the one below, so the pointers stay valid.
+  std::vector<Value*> open_;
+  Value root_;
+  std::string key_;
+  std::string error_;
+
+  Value* place(Value value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Value& parent = *open_.back();
+    if (parent.isArray()) {
+      parent.mutableArray().push_back(std::move(value));
+      return &parent.mutableArray().back();
+    }
+    Value& slot = parent.mutableMap()[key_];
+    slot = std::move(value);
+    return &slot;
+  }
+  bool add(Value value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(Value container) {
+    if (open_.size() >= kMaxValueNesting) {
+      error_ = "malformed JSON: nested deeper than " + std::to_string(kMaxValueNesting) + " levels";
+      return false;
+    }
+    open_.push_back(place(std::move(container)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+};
 
 std::string base64(const Bytes& bytes) {
   static const char kAlphabet[] =
@@ -51,7 +90,8 @@ std::string base64(const Bytes& bytes) {
   return out;
 }
 
-Json toJsonValue(const Value& value) {
+Json toJsonValue(const Value& value, std::size_t depth) {
+  if (depth >= kMaxValueNesting && (value.isArray() || value.isMap())) return nullptr;
   switch (value.kind()) {
     case Value::Kind::Null:
       return nullptr;
@@ -69,12 +109,12 @@ Json toJsonValue(const Value& value) {
       return value.date().secondsSince1970;
     case Value::Kind::Array: {
       Json array = Json::array();
-      for (const auto& item : value.array()) array.push_back(toJsonValue(item));
+      for (const auto& item : value.array()) array.push_back(toJsonValue(item, depth + 1));
       return array;
     }
     case Value::Kind::Map: {
       Json object = Json::object();
-      for (const auto& [key, item] : value.map()) object[key] = toJsonValue(item);
+      for (const auto& [key, item] : value.map()) object[key] = toJsonValue(item, depth + 1);
       return object;
     }
   }
@@ -83,14 +123,22 @@ Json toJsonValue(const Value& value) {
 
 }  // namespace
 
+Result<Value> readJson(std::string_view text) {
+  ValueBuilder builder;
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    return Status::error(builder.error().empty() ? "malformed JSON" : builder.error());
+  }
+  return builder.take();
+}
+
 std::optional<Value> parseJson(std::string_view text) {
-  Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) return std::nullopt;
-  return fromJson(json);
+  auto value = readJson(text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 std::string toJson(const Value& value) {
-  return toJsonValue(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return toJsonValue(value, 0).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace qx

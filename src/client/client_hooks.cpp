@@ -7,10 +7,11 @@
 #include "apps/download_engine.h"
 #include "client/download_notices.h"
 #include "client/install_notices.h"
+#include "client/registry_records.h"
 #include "data/data_valid_cache.h"
 #include "net/http/http_request.h"
 #include "net/zanbo_util.h"
-#include "stats/crash_capture.h"
+#include "platform/platform.h"
 #include "stats/log_collect.h"
 #include "stats/net_state_listener.h"
 #include "stats/post_log.h"
@@ -22,7 +23,10 @@ namespace qx {
 LifecycleHooks defaultLifecycleHooks() {
   LifecycleHooks hooks;
   hooks.installCrashHandler = [] {
-    installCrashHandlers(QXPostLog::getCrashLogPath(), QXZanboUtil::getDevicePostInfo());
+    if (platform().crashReporter) {
+      platform().crashReporter->install(QXPostLog::getCrashLogPath(),
+                                        QXZanboUtil::getDevicePostInfo());
+    }
   };
   hooks.checkVersion = [] { QXCheckVersion::sharedCheckVersion().checkVersion(); };
   hooks.postLog = [](int kind) { QXPostLog::postLog(kind); };
@@ -40,10 +44,12 @@ LifecycleHooks defaultLifecycleHooks() {
   hooks.attachGlobalNotifier = [] {
     attachNotifierToDownloads();
     attachInstallNotices();
+    attachRegistryRecords();
   };
   hooks.detachGlobalNotifier = [] {
     detachNotifierFromDownloads();
     detachInstallNotices();
+    detachRegistryRecords();
   };
   hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
   hooks.saveCaches = [] { QXDataValidCache::flushAll(); };

@@ -2,6 +2,7 @@
 
 #include "apps/download_engine.h"
 #include "client/global_notifier.h"
+#include "core/services.h"
 
 namespace qx {
 namespace {
@@ -14,9 +15,8 @@ class DownloadNotices final : public QXDownloadDelegate {
   }
 };
 
-const std::shared_ptr<DownloadNotices>& notices() {
-  static auto* instance = new std::shared_ptr<DownloadNotices>(std::make_shared<DownloadNotices>());
-  return *instance;
+std::shared_ptr<DownloadNotices> notices() {
+  return qx::services().shared<DownloadNotices>([] { return std::make_shared<DownloadNotices>(); });
 }
 
 }  // namespace

@@ -3,18 +3,12 @@
 #include <mutex>
 
 #include "core/lifecycle_hooks.h"
+#include "core/services.h"
 #include "net/zanbo_util.h"
 #include "stats/event_codes.h"
 #include "stats/event_record.h"
 
 namespace {
-
-std::mutex& classLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
-}
-
-bool started = false;  // guarded by classLock()
 
 void addLog(std::string_view format, const std::string& argument) {
   qx::callHook(qx::lifecycleHooks().addLog, qx::formatRecord(format, {argument}));
@@ -23,29 +17,29 @@ void addLog(std::string_view format, const std::string& argument) {
 }  // namespace
 
 std::shared_ptr<QXGlobalNotifier> QXGlobalNotifier::sharedGlobalNotifier() {
-  std::lock_guard lock(classLock());
-  static auto* instance = new std::shared_ptr<QXGlobalNotifier>(new QXGlobalNotifier());
-  return *instance;
+  return qx::services().shared<QXGlobalNotifier>([] { return new QXGlobalNotifier(); });
 }
 
 void QXGlobalNotifier::startNotifier() {
-  sharedGlobalNotifier();
-  std::lock_guard lock(classLock());
-  if (started) return;
-  started = true;
+  auto notifier = sharedGlobalNotifier();
+  std::lock_guard lock(notifier->mutex_);
+  if (notifier->started_) return;
+  notifier->started_ = true;
   qx::callHook(qx::lifecycleHooks().attachGlobalNotifier);
 }
 
 void QXGlobalNotifier::stopNotifier() {
-  std::lock_guard lock(classLock());
-  if (!started) return;
-  started = false;
+  auto notifier = sharedGlobalNotifier();
+  std::lock_guard lock(notifier->mutex_);
+  if (!notifier->started_) return;
+  notifier->started_ = false;
   qx::callHook(qx::lifecycleHooks().detachGlobalNotifier);
 }
 
 bool QXGlobalNotifier::isStarted() {
-  std::lock_guard lock(classLock());
-  return started;
+  auto notifier = sharedGlobalNotifier();
+  std::lock_guard lock(notifier->mutex_);
+  return notifier->started_;
 }
 
 void QXGlobalNotifier::fetchComplete(const std::string& displayName,

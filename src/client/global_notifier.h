@@ -1,14 +1,14 @@
 #pragma once
 // Turns download and install events into status-bar notices and event records. One shared
-// instance; its creation and the start and stop of its engine connection are guarded by one
-// class-wide lock. The reactions are called on whatever thread the engines report from; the
-// notices move themselves to the main queue.
+// instance; the start and stop of its engine connection are guarded by its lock. The reactions are
+// called on whatever thread the engines report from; the notices move themselves to the main queue.
 //
 // The engine connection itself is a seam: startNotifier()/stopNotifier() call the
 // attach/detachGlobalNotifier hooks (core/lifecycle_hooks.h), which the download and install
 // engines fill in with their observer registration and whose adapters call the reactions below.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QXGlobalNotifier {
@@ -30,4 +30,7 @@ class QXGlobalNotifier {
 
  private:
   QXGlobalNotifier() = default;
+
+  std::mutex mutex_;
+  bool started_ = false;  // guarded by mutex_
 };

@@ -5,6 +5,7 @@
 #include "apps/app_mgr_core.h"
 #include "apps/install_pkg_engine.h"
 #include "client/global_notifier.h"
+#include "core/services.h"
 
 namespace qx {
 namespace {
@@ -21,9 +22,8 @@ class InstallNotices final : public QXInstallDelegate {
   }
 };
 
-std::shared_ptr<InstallNotices>& observer() {
-  static auto* instance = new std::shared_ptr<InstallNotices>(std::make_shared<InstallNotices>());
-  return *instance;
+std::shared_ptr<InstallNotices> observer() {
+  return qx::services().shared<InstallNotices>([] { return std::make_shared<InstallNotices>(); });
 }
 
 }  // namespace

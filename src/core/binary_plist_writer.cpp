@@ -37,21 +37,26 @@ struct Object {
 class Flattener {
  public:
   // The index of the value's object; sets status on a value that cannot be written.
-  std::uint64_t add(const Value& value) {
+  std::uint64_t add(const Value& value, std::size_t depth = 0) {
     if (value.isString()) return addText(texts_.emplace_back(value.asString()));
     const std::uint64_t index = objects_.size();
     objects_.push_back({&value, {}, {}});
     if (value.isNull()) status_ = Status::error("a property list cannot hold a null value");
+    if (depth >= kMaxValueNesting && (value.isArray() || value.isMap())) {
+      status_ = Status::error("a property list cannot nest deeper than " +
+                              std::to_string(kMaxValueNesting) + " levels");
+      return index;
+    }
     std::vector<std::uint64_t> refs;
     if (value.isArray()) {
       refs.reserve(value.array().size());
-      for (const Value& item : value.array()) refs.push_back(add(item));
+      for (const Value& item : value.array()) refs.push_back(add(item, depth + 1));
     } else if (value.isMap()) {
       std::vector<std::uint64_t> values;
       for (const auto& [key, item] : value.map()) {
         if (item.isNull()) continue;
         refs.push_back(addText(key));
-        values.push_back(add(item));
+        values.push_back(add(item, depth + 1));
       }
       refs.insert(refs.end(), values.begin(), values.end());
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_loop.h"
+#include "core/services.h"
 
 namespace qx {
 namespace {
@@ -80,12 +81,17 @@ bool waitForIdleQueues(std::chrono::milliseconds timeout) {
   }
 }
 
+namespace {
+struct GlobalQueues {
+  DispatchQueue queues[4] = {DispatchQueue("global.high", 2), DispatchQueue("global.default", 2),
+                             DispatchQueue("global.low", 2), DispatchQueue("global.background", 1)};
+};
+}  // namespace
+
 DispatchQueue& globalQueue(QueuePriority priority) {
-  // Leaked on purpose: global queues outlive every static that might still post to them.
-  static DispatchQueue* queues[] = {
-      new DispatchQueue("global.high", 2), new DispatchQueue("global.default", 2),
-      new DispatchQueue("global.low", 2), new DispatchQueue("global.background", 1)};
-  return *queues[static_cast<int>(priority)];
+  return services()
+      .shared<GlobalQueues>([] { return new GlobalQueues(); })
+      ->queues[static_cast<int>(priority)];
 }
 
 }  // namespace qx

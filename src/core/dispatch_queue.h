@@ -43,12 +43,12 @@ class DispatchQueue {
 
 enum class QueuePriority { High, Default, Low, Background };
 
-// The process-wide global queue of a priority; never destroyed.
+// The global queue of a priority, one set per Services.
 DispatchQueue& globalQueue(QueuePriority priority);
 
 // Waits until every live queue is idle at once (work on one queue may post to another), or the
-// time-out passes; returns whether they were. Called before a process exits, so no worker still
-// runs while static objects are destroyed. Must not be called from a queue's worker.
+// time-out passes; returns whether they were. Called before the client's services go, so no
+// worker still runs while they are destroyed. Must not be called from a queue's worker.
 bool waitForIdleQueues(std::chrono::milliseconds timeout);
 
 }  // namespace qx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/services.h"
+
 namespace qx {
 
 NotificationObserver::~NotificationObserver() {
@@ -9,8 +11,7 @@ NotificationObserver::~NotificationObserver() {
 }
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter* center = new NotificationCenter();
-  return *center;
+  return *qx::services().shared<NotificationCenter>([] { return new NotificationCenter(); });
 }
 
 void NotificationCenter::observe(NotificationObserver* observer, std::string_view name) {

@@ -40,7 +40,7 @@ inline std::string notificationPrefix(std::string_view className) {
 
 class NotificationCenter {
  public:
-  // The default centre; created on first use, never destroyed.
+  // The default centre; created on first use; one per Services (core/services.h).
   static NotificationCenter& defaultCenter();
 
   // Registering the same observer for the same name twice keeps one registration.

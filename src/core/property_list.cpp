@@ -1,12 +1,15 @@
 #include "core/property_list.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 #include "core/atomic_file.h"
 #include "core/binary_plist_reader.h"
 #include "core/binary_plist_writer.h"
+#include "core/plist_screen.h"
 
 namespace qx {
 namespace {
@@ -76,10 +79,15 @@ Value scalarFromPlist(plist_t node, plist_type type) {
       plist_get_real_val(node, &d);
       return d;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // By pointer and length: libplist's copying getter asserts that the text holds no NUL.
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return text ? std::string(text, length) : std::string();
+    }
     case PLIST_KEY: {
       char* s = nullptr;
-      plist_get_string_val(node, &s);
+      plist_get_key_val(node, &s);
       return takeString(s, ::free);
     }
     case PLIST_DATA: {
@@ -100,32 +108,71 @@ Value scalarFromPlist(plist_t node, plist_type type) {
   }
 }
 
+// libplist keeps whole seconds in 32 bits: dates beyond that range are written at its ends.
 plist_t newDate(Date date) {
+  constexpr double kFirst = std::numeric_limits<int32_t>::min();
+  constexpr double kLast = std::numeric_limits<int32_t>::max();
   double since2001 = date.secondsSince1970 - kPlistEpochIn1970;
+  if (std::isnan(since2001)) since2001 = 0;
+  since2001 = std::clamp(since2001, kFirst, kLast);
   double whole = std::floor(since2001);
   return plist_new_date(static_cast<int32_t>(whole),
                         static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
 }
 
+// Property-list text is Unicode without NUL: a binary list can carry other bytes, which libplist
+// would write back in a form it cannot read (or cut short).
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || lead == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Recursion bounded by the nesting check that came before.
+bool textIsUtf8(const Value& value) {
+  if (value.isString()) return isUtf8(value.asString());
+  for (const auto& item : value.array())
+    if (!textIsUtf8(item)) return false;
+  for (const auto& [key, item] : value.map())
+    if (!isUtf8(key) || !textIsUtf8(item)) return false;
+  return true;
+}
+
 Status nullError() { return Status::error("a property list cannot hold a null value"); }
 
-plist_t toPlist(const Value& value, Status& status);
+plist_t toPlist(const Value& value, std::size_t depth, Status& status);
 
-plist_t mapToPlist(const Map& map, Status& status) {
+plist_t mapToPlist(const Map& map, std::size_t depth, Status& status) {
   plist_t dict = plist_new_dict();
   for (const auto& [key, item] : map) {
     if (item.isNull()) continue;
-    plist_t child = toPlist(item, status);
+    plist_t child = toPlist(item, depth + 1, status);
     if (!child) break;
     plist_dict_set_item(dict, key.c_str(), child);
   }
   return dict;
 }
 
-plist_t arrayToPlist(const Array& array, Status& status) {
+plist_t arrayToPlist(const Array& array, std::size_t depth, Status& status) {
   plist_t list = plist_new_array();
   for (const auto& item : array) {
-    plist_t child = toPlist(item, status);
+    plist_t child = toPlist(item, depth + 1, status);
     if (!child) break;
     plist_array_append_item(list, child);
   }
@@ -133,8 +180,13 @@ plist_t arrayToPlist(const Array& array, Status& status) {
 }
 
 // Sets status and returns null on the first value that cannot be written.
-plist_t toPlist(const Value& value, Status& status) {
+plist_t toPlist(const Value& value, std::size_t depth, Status& status) {
   if (!status) return nullptr;
+  if (depth >= kMaxValueNesting && (value.isArray() || value.isMap())) {
+    status = Status::error("a property list cannot nest deeper than " +
+                           std::to_string(kMaxValueNesting) + " levels");
+    return nullptr;
+  }
   switch (value.kind()) {
     case Value::Kind::Null:
       status = nullError();
@@ -154,9 +206,9 @@ plist_t toPlist(const Value& value, Status& status) {
     case Value::Kind::Date:
       return newDate(value.date());
     case Value::Kind::Array:
-      return arrayToPlist(value.array(), status);
+      return arrayToPlist(value.array(), depth, status);
     case Value::Kind::Map:
-      return mapToPlist(value.map(), status);
+      return mapToPlist(value.map(), depth, status);
   }
   return nullptr;
 }
@@ -173,19 +225,35 @@ Value valueFromPlist(plist_t node) {
 
 Result<PlistPtr> plistFromValue(const Value& value) {
   Status status;
-  PlistPtr root(toPlist(value, status));
+  PlistPtr root(toPlist(value, 0, status));
   if (!status) return status;
   return root;
 }
 
+Result<Value> readPropertyListBytes(std::string_view bytes) {
+  if (bytes.empty()) return Status::error("empty, not a property list");
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+    return Status::error("too large for a property list");
+  }
+  if (Status nesting = screenPropertyList(bytes, kMaxValueNesting); !nesting) return nesting;
+  // Binary lists are read straight into values; libplist takes what that reader leaves.
+  std::optional<Value> value = readBinaryPropertyList(bytes);
+  if (!value) {
+    plist_t node = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+    PlistPtr root(node);
+    if (!root) return Status::error("malformed property list");
+    value = valueFromPlist(root.get());
+  }
+  if (!textIsUtf8(*value))
+    return Status::error("malformed property list: text that is not UTF-8 or holds a NUL");
+  return std::move(*value);
+}
+
 std::optional<Value> decodePropertyList(std::string_view bytes) {
-  if (auto value = readBinaryPropertyList(bytes)) return value;
-  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  plist_t node = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
-  PlistPtr root(node);
-  if (!root) return std::nullopt;
-  return valueFromPlist(root.get());
+  auto value = readPropertyListBytes(bytes);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 Result<std::string> encodePropertyList(const Value& value) {
@@ -193,9 +261,17 @@ Result<std::string> encodePropertyList(const Value& value) {
 }
 
 std::optional<Value> readPropertyList(const std::filesystem::path& path) {
+  auto value = readPropertyListFile(path);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+Result<Value> readPropertyListFile(const std::filesystem::path& path) {
   auto bytes = readFile(path);
-  if (!bytes) return std::nullopt;
-  return decodePropertyList(*bytes);
+  if (!bytes) return Status::error("cannot read " + path.string());
+  auto value = readPropertyListBytes(*bytes);
+  if (!value) return Status::error(path.string() + ": " + value.status().message());
+  return value;
 }
 
 Status writePropertyList(const std::filesystem::path& path, const Value& value) {

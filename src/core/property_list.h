@@ -24,15 +24,19 @@ struct PlistDeleter {
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 Value valueFromPlist(plist_t node);
-// Fails for a null outside a map.
+// Fails for a null outside a map and for nesting deeper than kMaxValueNesting.
 Result<PlistPtr> plistFromValue(const Value& value);
 
-// Binary or XML bytes; nullopt when they are no property list.
+// Binary or XML bytes; fails when they are no property list or nest deeper than
+// kMaxValueNesting.
+Result<Value> readPropertyListBytes(std::string_view bytes);
 std::optional<Value> decodePropertyList(std::string_view bytes);
 Result<std::string> encodePropertyList(const Value& value);  // binary form
 
 // Nullopt when the file is missing or unreadable.
 std::optional<Value> readPropertyList(const std::filesystem::path& path);
+// Fails with the reason when the file is missing or unreadable.
+Result<Value> readPropertyListFile(const std::filesystem::path& path);
 // Binary form, written atomically: on failure the old file is intact.
 Status writePropertyList(const std::filesystem::path& path, const Value& value);
 

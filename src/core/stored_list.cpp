@@ -10,9 +10,9 @@ Result<Value> readStoredValue(const std::filesystem::path& path) {
   if (!std::filesystem::exists(path, ec)) return Value();
   auto bytes = readFile(path);
   if (!bytes) return Status::error("cannot read " + path.string());
-  auto value = decodePropertyList(*bytes);
-  if (!value) return Status::error(path.string() + " is not a property list");
-  return std::move(*value);
+  auto value = readPropertyListBytes(*bytes);
+  if (!value) return Status::error(path.string() + ": " + value.status().message());
+  return value;
 }
 
 Status writeStoredValue(const std::filesystem::path& path, const Value& value) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/services.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,8 +29,7 @@ QXTaskQueue::QXTaskQueue(const std::string& name, qx::QueueAttribute attribute)
           asciiName(name), attribute == qx::QueueAttribute::Serial ? 1 : kConcurrentWorkers)) {}
 
 QXTaskQueue& QXTaskQueue::sharedInstance() {
-  static QXTaskQueue* instance = new QXTaskQueue(kSharedQueueName);
-  return *instance;
+  return *qx::services().shared<QXTaskQueue>([] { return new QXTaskQueue(kSharedQueueName); });
 }
 
 qx::MainQueue& QXTaskQueue::foreQueue() { return *qx::platform().mainQueue; }

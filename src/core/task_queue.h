@@ -20,7 +20,7 @@ class QXTaskQueue {
   explicit QXTaskQueue(const std::string& name = {},
                        qx::QueueAttribute attribute = qx::QueueAttribute::Serial);
 
-  // Created on first use, never destroyed.
+  // Created on first use; lives as long as the client's services.
   static QXTaskQueue& sharedInstance();
 
   void foreground(qx::Task task);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/services.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,8 +26,7 @@ void TickObserver::unobserveTick() { QXTicker::sharedInstance().unobserve(this);
 }  // namespace qx
 
 QXTicker& QXTicker::sharedInstance() {
-  static QXTicker* instance = new QXTicker();
-  return *instance;
+  return *qx::services().shared<QXTicker>([] { return new QXTicker(); });
 }
 
 void QXTicker::observe(qx::TickObserver* receiver) {

@@ -45,7 +45,7 @@ class QXTicker {
  public:
   static constexpr int kPeriodMs = 100;
 
-  // Created on first use, never destroyed.
+  // Created on first use; one per Services (core/services.h).
   static QXTicker& sharedInstance();
 
   void observe(qx::TickObserver* receiver);

@@ -1,5 +1,7 @@
 #include "data/cate_record_dao.h"
 
+#include "core/services.h"
+
 namespace {
 
 constexpr const char* kTable = "Cate";
@@ -13,8 +15,7 @@ constexpr const char* kAppType = "AppType";
 }  // namespace
 
 QXCateRecordDao& QXCateRecordDao::sharedCateRecordDao() {
-  static QXCateRecordDao* instance = new QXCateRecordDao();
-  return *instance;
+  return *qx::services().shared<QXCateRecordDao>([] { return new QXCateRecordDao(); });
 }
 
 QXCateRecordDao::QXCateRecordDao() { createTableIfMissing(); }
@@ -47,6 +48,12 @@ bool QXCateRecordDao::isTableExist(std::string_view name) {
 }
 
 std::optional<QXAppCateRecord> QXCateRecordDao::queryCateRecord(const std::string& identifier) {
+  auto found = findCateRecord(identifier);
+  return found ? *found : std::nullopt;
+}
+
+qx::Result<std::optional<QXAppCateRecord>> QXCateRecordDao::findCateRecord(
+    const std::string& identifier) {
   std::lock_guard lock(mutex_);
   return queryLocked(identifier);
 }
@@ -63,19 +70,23 @@ bool QXCateRecordDao::updateWithRecord(const QXAppCateRecord& record) {
 
 bool QXCateRecordDao::insertOrUpdateWithRecord(const QXAppCateRecord& record) {
   std::lock_guard lock(mutex_);
-  return queryLocked(record.identifier) ? updateLocked(record) : insertLocked(record);
+  auto found = queryLocked(record.identifier);
+  if (!found) return false;
+  return *found ? updateLocked(record) : insertLocked(record);
 }
 
-std::optional<QXAppCateRecord> QXCateRecordDao::queryLocked(const std::string& identifier) {
+qx::Result<std::optional<QXAppCateRecord>> QXCateRecordDao::queryLocked(
+    const std::string& identifier) {
   std::optional<QXAppCateRecord> found;
-  if (!db()) return found;
-  db()->executeQuery(SQL("SELECT * FROM %@ WHERE %@ = ?", kTable, {kIdentifier}), {identifier},
-                     [&](const qx::sqlite::Statement& row) {
-                       found = QXAppCateRecord{
-                           row.stringForColumn(kIdentifier), row.stringForColumn(kCateID),
-                           row.stringForColumn(kCateName), row.stringForColumn(kAppID),
-                           static_cast<std::int32_t>(row.intForColumn(kAppType))};
-                     });
+  if (!db()) return qx::Status::error("Zanbo.db is not open");
+  qx::Status status = db()->executeQuery(
+      SQL("SELECT * FROM %@ WHERE %@ = ?", kTable, {kIdentifier}), {identifier},
+      [&](const qx::sqlite::Statement& row) {
+        found = QXAppCateRecord{row.stringForColumn(kIdentifier), row.stringForColumn(kCateID),
+                                row.stringForColumn(kCateName), row.stringForColumn(kAppID),
+                                static_cast<std::int32_t>(row.intForColumn(kAppType))};
+      });
+  if (!status) return status;
   return found;
 }
 

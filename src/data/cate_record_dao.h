@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "data/app_cate_record.h"
 #include "data/base_dao.h"
 
@@ -23,6 +24,8 @@ class QXCateRecordDao : public QXBaseDao {
 
   // The last row of the identifier, or none.
   std::optional<QXAppCateRecord> queryCateRecord(const std::string& identifier);
+  // The same, telling a failed query (no database, an SQL error) from a missing row.
+  qx::Result<std::optional<QXAppCateRecord>> findCateRecord(const std::string& identifier);
   bool insertWithRecord(const QXAppCateRecord& record);
   bool updateWithRecord(const QXAppCateRecord& record);
   // Updates the identifier's row when there is one, else inserts; true when the write succeeded.
@@ -34,7 +37,7 @@ class QXCateRecordDao : public QXBaseDao {
  private:
   QXCateRecordDao();
   void createTableIfMissing();
-  std::optional<QXAppCateRecord> queryLocked(const std::string& identifier);
+  qx::Result<std::optional<QXAppCateRecord>> queryLocked(const std::string& identifier);
   bool insertLocked(const QXAppCateRecord& record);
   bool updateLocked(const QXAppCateRecord& record);
 

@@ -8,9 +8,11 @@
 #include "base/log.h"
 #include "base/string_extension.h"
 #include "core/atomic_file.h"
+#include "core/damaged_file.h"
 #include "core/dispatch_queue.h"
 #include "core/property_list.h"
 #include "core/sandbox.h"
+#include "core/services.h"
 #include "core/stored_list.h"
 #include "platform/platform.h"
 
@@ -82,18 +84,10 @@ bool belongsInFile(const qx::Value& value) {
   return value.isMap() || value.isArray();
 }
 
-// An index that cannot be read is kept beside the cache, so the value files it names are not
-// orphaned for good and the file can still be examined or restored.
-void setAside(const fs::path& index) {
-  std::error_code error;
-  fs::rename(index, fs::path(index).concat(".unreadable"), error);
-}
-
 }  // namespace
 
 QXDataValidCache& QXDataValidCache::defaultCache() {
-  static QXDataValidCache* instance = new QXDataValidCache();
-  return *instance;
+  return *qx::services().shared<QXDataValidCache>([] { return new QXDataValidCache(); });
 }
 
 QXDataValidCache::QXDataValidCache() : QXDataValidCache(std::string()) {}
@@ -175,9 +169,9 @@ void QXDataValidCache::loadCfgLocked() {
   const fs::path path = directoryLocked() / kIndexName;
   auto stored = qx::readStoredValue(path);
   if (!stored || !(stored->isNull() || stored->isArray())) {
-    qx::logLine("QXDataValidCache: starting empty, the index is unreadable: " +
-                (stored ? path.string() : stored.status().message()));
-    setAside(path);
+    // Kept beside the cache, so the value files it names are not orphaned for good.
+    qx::setAsideDamagedFile(path, stored ? "it holds no list" : stored.status().message(),
+                            "the cache starts empty");
     return;
   }
   for (const qx::Value& item : stored->array()) {
@@ -298,6 +292,7 @@ void QXDataValidCache::cleanOutTimeCache() {
 void QXDataValidCache::changeUserCache(const std::string& cacheUser) {
   std::lock_guard lock(mutex_);
   if (cacheUser == cacheUser_) return;
+  if (dirty_) writeCfgLocked();  // the pending changes belong to the user left
   directory_.reset();
   cacheUser_ = cacheUser;
   loadCfgLocked();
@@ -308,4 +303,5 @@ void QXDataValidCache::deleteUserCache() {
   std::error_code ignored;
   fs::remove_all(directoryLocked(), ignored);
   directory_.reset();
+  dirty_ = false;  // a pending write would bring the deleted index back
 }

@@ -26,7 +26,7 @@
 
 class QXDataValidCache : public QXCache {
  public:
-  // The shared cache without a user; created on first use, never destroyed.
+  // The shared cache without a user; created on first use; one per Services (core/services.h).
   static QXDataValidCache& defaultCache();
 
   // Both load the index of their directory.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "core/damaged_file.h"
 #include "core/util_file.h"
 #include "platform/platform.h"
 
@@ -50,13 +51,62 @@ void copyPreparedDatabaseOnce(const fs::path& target) {
   }
 }
 
+// Whether the file is a whole SQLite database: a damaged one opens, then fails its statements.
+qx::Status checkIntegrity(qx::sqlite::Database& db) {
+  std::string verdict;
+  qx::Status status = db.executeQuery(
+      "PRAGMA quick_check(1)", {},
+      [&](const qx::sqlite::Statement& row) { verdict = row.stringForColumn("quick_check"); });
+  if (!status) return status;
+  if (verdict != "ok") return qx::Status::error("damaged: " + verdict);
+  return qx::Status::ok();
+}
+
+// Opens the file; nullptr for a file that opens but is damaged (it is closed again). A file that
+// cannot be opened at all (a directory, no permission) is an error, not damage.
+qx::Result<std::shared_ptr<qx::sqlite::Database>> openWhole(const fs::path& path,
+                                                            qx::Status& damage) {
+  auto opened = qx::sqlite::Database::open(path);
+  if (!opened) return opened;
+  damage = checkIntegrity(**opened);
+  if (damage) return opened;
+  (*opened)->close();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return damage;
+  return std::shared_ptr<qx::sqlite::Database>();
+}
+
+// A damaged database is set aside and the prepared copy takes its place; under a lock, so that
+// two openers set aside and copy once.
+qx::Result<std::shared_ptr<qx::sqlite::Database>> openOrReplace(const fs::path& path) {
+  qx::Status damage;
+  auto opened = openWhole(path, damage);
+  if (!opened || *opened) return opened;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  opened = openWhole(path, damage);
+  if (!opened || *opened) return opened;
+  auto aside =
+      qx::setAsideDamagedFile(path, damage.message(), "the prepared database takes its place");
+  if (!aside) return damage;
+  // A journal belongs to the damaged file; left here, SQLite would replay it into the copy.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::error_code ignored;
+    fs::rename(path.string() + suffix, aside->string() + suffix, ignored);
+  }
+  copyPreparedDatabaseOnce(path);
+  opened = openWhole(path, damage);
+  if (opened && !*opened) return damage;
+  return opened;
+}
+
 }  // namespace
 
 bool QXDB::initDatabase() {
   if (db_) return true;
   const fs::path path = databasePath();
   copyPreparedDatabaseOnce(path);
-  auto opened = qx::sqlite::Database::open(path);
+  auto opened = openOrReplace(path);
   if (!opened) {
     qx::logLine("Failed to open database.");
     return false;

@@ -1,5 +1,7 @@
 #include "data/record_dao.h"
 
+#include "core/services.h"
+
 namespace {
 
 constexpr const char* kTable = "AppInfo";
@@ -18,8 +20,7 @@ qx::Value dateArgument(const std::optional<qx::Date>& date) {
 }  // namespace
 
 QXRecordDao& QXRecordDao::sharedRecordDao() {
-  static QXRecordDao* instance = new QXRecordDao();
-  return *instance;
+  return *qx::services().shared<QXRecordDao>([] { return new QXRecordDao(); });
 }
 
 QXRecordDao::QXRecordDao() {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/atomic_file.h"
+#include "core/services.h"
 #include "core/util_file.h"
 #include "net/http/http_request.h"
 #include "platform/platform.h"
@@ -81,8 +82,7 @@ void addFields(QXRequest& request, const qx::FormFields& fields) {
 }  // namespace
 
 QXNetwork& QXNetwork::defaultQueue() {
-  static QXNetwork* instance = new QXNetwork();
-  return *instance;
+  return *qx::services().shared<QXNetwork>([] { return new QXNetwork(); });
 }
 
 QXRequestPtr QXNetwork::GET(const std::string& url, bool sync,

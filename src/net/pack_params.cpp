@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/services.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,11 +18,15 @@ qx::PackParams readBundledParams() {
   return qx::parsePackParams(text.str());
 }
 
+// Read once per Services: the bundle does not change while the client runs.
+struct BundledParams {
+  qx::PackParams params = readBundledParams();
+};
+
 }  // namespace
 
 const qx::PackParams& QXPackParams::packParamsDictionary() {
-  static const qx::PackParams params = readBundledParams();
-  return params;
+  return qx::services().shared<BundledParams>([] { return new BundledParams(); })->params;
 }
 
 std::optional<std::string> QXPackParams::getPackParamWithKey(std::string_view key) {

@@ -1,7 +1,7 @@
 #pragma once
 // The distribution parameters packaged with the client (bundle resource "QXGameConfig.ini").
-// The table is read once per process, on first use, and held for the life of the process;
-// a missing or unreadable file leaves it empty for good. Callable from any thread.
+// The table is read on first use and held as long as the client's services; a missing or
+// unreadable file leaves it empty for that long. Callable from any thread.
 
 #include <optional>
 #include <string>

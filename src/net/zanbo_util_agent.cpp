@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "core/lifecycle_hooks.h"
+#include "core/services.h"
 #include "core/util_net.h"
 #include "net/zanbo_util.h"
 
@@ -15,8 +16,7 @@ struct FullAgent {
 };
 
 FullAgent& fullAgent() {
-  static FullAgent* state = new FullAgent();
-  return *state;
+  return *qx::services().shared<FullAgent>([] { return new FullAgent(); });
 }
 
 }  // namespace

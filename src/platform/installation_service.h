@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "base/value.h"
 
 namespace qx {
@@ -18,6 +19,13 @@ class InstallationService {
   virtual std::vector<Value> browse() = 0;
   // 0 on success, a negative code on failure.
   virtual int install(const std::string& packagePath) = 0;
+  // The same result as a status whose code is install()'s and whose message says what was wrong
+  // with the package, for the user.
+  virtual Status installWithReason(const std::string& packagePath) {
+    const int code = install(packagePath);
+    if (code == 0) return Status::ok();
+    return Status::error("the installation service refused the package", code);
+  }
   // 0 on success, -1 when nothing is installed under the identifier.
   virtual int uninstall(const std::string& bundleIdentifier) = 0;
 };

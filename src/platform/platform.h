@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/crash_reporter.h"
 #include "platform/device.h"
 #include "platform/images.h"
 #include "platform/installation_service.h"
@@ -37,6 +38,7 @@ struct Platform {
   std::shared_ptr<InstallationService> installer;
   std::shared_ptr<AppLauncher> launcher;
   std::shared_ptr<ImageDecoder> images;
+  std::shared_ptr<CrashReporter> crashReporter;  // none: crashes leave no report
 };
 
 // Installed by the host at start-up (and by each test), before any core service is used.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/services.h"
 #include "core/task_queue.h"
 #include "net/http/http_request.h"
 #include "net/portal_url.h"
@@ -37,13 +38,12 @@ std::optional<qx::Bytes> encodeBody(const std::string& text) {
 }  // namespace
 
 QXLogCollect& QXLogCollect::sharedInstance() {
-  static QXLogCollect* instance = [] {
+  return *qx::services().shared<QXLogCollect>([] {
     auto* collector = new QXLogCollect();
     collector->setTickerInterval(kTickSeconds);
     collector->observeTick();
     return collector;
-  }();
-  return *instance;
+  });
 }
 
 void QXLogCollect::addLogWithKey(std::string_view record) { sharedInstance().addLog(record); }

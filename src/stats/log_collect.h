@@ -20,7 +20,8 @@
 
 class QXLogCollect final : public qx::TickObserver {
  public:
-  // Created on first use, registered with the ticker at a 2-second interval; never destroyed.
+  // Created on first use, registered with the ticker at a 2-second interval; one per Services
+  // (core/services.h).
   static QXLogCollect& sharedInstance();
 
   // Adds one occurrence of the record; an empty text is ignored.

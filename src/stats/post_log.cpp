@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/util_coding.h"
+#include "core/services.h"
 #include "core/util_file.h"
 #include "net/http/http_form_request.h"
 #include "net/http/http_request_queue.h"
@@ -21,7 +22,13 @@ namespace {
 constexpr const char* kActivatedKey = "firstActivedState";
 constexpr int kMaxConcurrentReports = 3;
 
-std::atomic<int> g_pending{0};
+// The report queue and how many of its reports await an answer.
+struct Reports {
+  std::shared_ptr<qx::HttpRequestQueue> queue;
+  std::atomic<int> pending{0};
+};
+
+Reports& reports();
 
 // Marks each report done once the portal answered it, with whatever status.
 class ReportDelegate final : public qx::HttpQueueDelegate {
@@ -33,10 +40,22 @@ class ReportDelegate final : public qx::HttpQueueDelegate {
       std::error_code error;
       std::filesystem::remove(QXPostLog::getCrashLogPath(), error);
     }
-    --g_pending;
+    --reports().pending;
   }
-  void requestFailed(const qx::HttpRequestPtr&) override { --g_pending; }
+  void requestFailed(const qx::HttpRequestPtr&) override { --reports().pending; }
 };
+
+Reports& reports() {
+  return *qx::services().shared<Reports>([] {
+    auto created = std::make_shared<Reports>();
+    created->queue = qx::HttpRequestQueue::create();
+    created->queue->setMaxConcurrentOperationCount(kMaxConcurrentReports);
+    created->queue->setShouldCancelAllRequestsOnFailure(false);
+    created->queue->setDelegate(std::make_shared<ReportDelegate>());
+    created->queue->go();
+    return created;
+  });
+}
 
 std::shared_ptr<qx::HttpRequest> formPost(const char* path, int tag, const char* field,
                                           std::string value) {
@@ -75,21 +94,11 @@ void QXPostLog::postCrashLog() {
 
 std::filesystem::path QXPostLog::getCrashLogPath() { return QXUtilFile::dataPath("crash.log"); }
 
-qx::HttpRequestQueue& QXPostLog::sharePostLog() {
-  static const std::shared_ptr<qx::HttpRequestQueue> queue = [] {
-    auto created = qx::HttpRequestQueue::create();
-    created->setMaxConcurrentOperationCount(kMaxConcurrentReports);
-    created->setShouldCancelAllRequestsOnFailure(false);
-    created->setDelegate(std::make_shared<ReportDelegate>());
-    created->go();
-    return created;
-  }();
-  return *queue;
-}
+qx::HttpRequestQueue& QXPostLog::sharePostLog() { return *reports().queue; }
 
 void QXPostLog::addToNetworkQueue(const std::shared_ptr<qx::HttpRequest>& request) {
-  ++g_pending;
+  ++reports().pending;
   sharePostLog().addOperation(request);
 }
 
-int QXPostLog::pendingReports() { return g_pending.load(); }
+int QXPostLog::pendingReports() { return reports().pending.load(); }

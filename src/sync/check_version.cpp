@@ -5,6 +5,7 @@
 #include "apps/update_engine.h"
 #include "base/value_json.h"
 #include "core/main_bundle.h"
+#include "core/services.h"
 #include "core/string_table.h"
 #include "net/http/http_request.h"
 #include "net/portal_url.h"
@@ -47,8 +48,7 @@ QXCheckVersion::QXCheckVersion()
       }) {}
 
 QXCheckVersion& QXCheckVersion::sharedCheckVersion() {
-  static QXCheckVersion* instance = new QXCheckVersion();
-  return *instance;
+  return *qx::services().shared<QXCheckVersion>([] { return new QXCheckVersion(); });
 }
 
 void QXCheckVersion::checkVersion() { checkVersionWithTag(kSilent); }

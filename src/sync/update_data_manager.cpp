@@ -76,9 +76,14 @@ std::string numberText(const qx::Value& value) {
                                   : std::to_string(real);
 }
 
+// The portal dates its answers in milliseconds (like the default lut); read as seconds they lie
+// thousands of years ahead and made every activation ask again. Seconds never reach this size.
+constexpr double kSmallestMillisecondDate = 1e11;
+
 bool packageInfoIsDue() {
   const std::string stored = qx::platform().settings->getString(kUpdateCateDateKey);
-  const double storedSeconds = stored.empty() ? 0 : std::strtod(stored.c_str(), nullptr);
+  double storedSeconds = stored.empty() ? 0 : std::strtod(stored.c_str(), nullptr);
+  if (std::fabs(storedSeconds) >= kSmallestMillisecondDate) storedSeconds /= 1000;
   const double hours =
       std::trunc(std::fabs(qx::platform().clock->wallSeconds() - storedSeconds) / 3600);
   return hours >= kPackageInfoHours;

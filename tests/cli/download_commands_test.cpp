@@ -1,108 +1,42 @@
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
+#include "apps/download_record.h"
 #include "core/atomic_file.h"
-#include "support/child_process.h"
-#include "support/portal_fixture.h"
-#include "support/temp_dir.h"
+#include "core/stored_list.h"
+#include "kestrix_home.h"
 
-namespace qx {
+namespace qx::test {
 namespace {
 
-constexpr const char* kBundle = "com.kestrix.games.turbodrift";
-
-class DownloadCommandsTest : public ::testing::Test {
- protected:
-  std::vector<std::string> arguments(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home().string(), "--portal", portal_.baseUrl()});
-    return args;
-  }
-  test::ProcessResult kestrix(std::vector<std::string> args) {
-    return test::runProcess(KESTRIX_CLI_PATH, arguments(std::move(args)),
-                            {{"KESTRIX_NETWORK", "wifi"}});
-  }
-  // Starts kestrix without waiting for it; its output is dropped.
-  pid_t spawn(std::vector<std::string> args) {
-    auto all = arguments(std::move(args));
-    pid_t child = ::fork();
-    if (child == 0) {
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::setenv("KESTRIX_NETWORK", "wifi", 1);
-      std::vector<char*> argv{const_cast<char*>(KESTRIX_CLI_PATH)};
-      for (auto& arg : all) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      ::execv(KESTRIX_CLI_PATH, argv.data());
-      ::_exit(127);
-    }
-    return child;
-  }
-  int waitExit(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // Starts `kestrix download` of a 2 MiB package at 256 KiB/s and returns once 64 KiB arrived.
-  pid_t startThrottledDownload() {
-    portal_->setPackageSize(kBundle, 2 << 20);
-    portal_->switches().setThrottle(256 << 10);
-    pid_t child = spawn({"download", "--url", *portal_->packageUrl(kBundle), "--identifier",
-                         kBundle, "--version", "1.7"});
-    auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
-    auto partialSize = [&] {
-      std::error_code ec;
-      auto size = std::filesystem::file_size(partial, ec);
-      return ec ? 0 : size;
-    };
-    // Another process's progress: there is no event to wait on, so poll the file with a bound.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (partialSize() < (64u << 10) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return child;
-  }
-  std::filesystem::path home() const { return dir_ / "home"; }
-  std::filesystem::path packageDir() const {
-    return home() / "Documents/download" / (std::string(kBundle) + "_1.7");
-  }
-  std::string portalBytes() { return readFile(*portal_->packageFile(kBundle)).value_or("?"); }
-
-  test::TempDir dir_;
-  test::PortalFixture portal_;
-};
+class DownloadCommandsTest : public KestrixHome {};
 
 TEST_F(DownloadCommandsTest, InterruptPausesAndResumeFinishesFromThePartialFile) {
-  pid_t child = startThrottledDownload();
-  ::kill(child, SIGINT);
-  EXPECT_EQ(waitExit(child), 130);
-  auto url = *portal_->packageUrl(kBundle);
-  auto partial = packageDir() / "TurboDrift-1.7.ipa.tmp";
+  slowPackages({kTurboDrift}, 2 << 20, 256 << 10);
+  auto child = spawn({"download", kTurboDrift.portalId});
+  waitForPartial(kTurboDrift, 64 << 10);
+  ::kill(child->pid(), SIGINT);
+  EXPECT_EQ(child->wait().exitCode, 130);
 
   auto listed = kestrix({"downloads"});
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
-  EXPECT_TRUE(listed.out.starts_with(std::string(kBundle) + "_1.7  paused  ")) << listed.out;
-  auto size = std::filesystem::file_size(partial);
+  EXPECT_TRUE(listed.out.starts_with(kTurboDrift.gameID() + "  paused  ")) << listed.out;
+  auto size = std::filesystem::file_size(partialFile(kTurboDrift));
   EXPECT_LT(size, 2u << 20);
 
   portal_->switches().setThrottle(0);
-  auto resumed = kestrix({"resume", std::string(kBundle) + "_1.7"});
+  auto resumed = kestrix({"resume", kTurboDrift.gameID()});
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  auto url = *portal_->packageUrl(kTurboDrift.bundle);
   EXPECT_EQ(portal_->inbox().last(url.substr(portal_.baseUrl().size()))->header("Range"),
             "bytes=" + std::to_string(size) + "-");
-  EXPECT_EQ(readFile(packageDir() / "TurboDrift-1.7.ipa"), portalBytes());
+  EXPECT_EQ(readFile(packageFile(kTurboDrift)), portalBytes(kTurboDrift));
   EXPECT_EQ(kestrix({"downloads"}).out, "no downloads\n");
 }
 
 TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
-  auto done = kestrix({"download", "1013"});
+  auto done = kestrix({"download", kTurboDrift.portalId});
   ASSERT_EQ(done.exitCode, 0) << done.err;
-  EXPECT_EQ(readFile(packageDir() / "TurboDrift-1.7.ipa"), portalBytes());
+  EXPECT_EQ(readFile(packageFile(kTurboDrift)), portalBytes(kTurboDrift));
 
   auto unknown = kestrix({"download", "999999"});
   EXPECT_EQ(unknown.exitCode, 1);
@@ -110,40 +44,36 @@ TEST_F(DownloadCommandsTest, DownloadsAGameByItsPortalIdAndCancelsAPausedOne) {
 
   // A dropped connection leaves a failed download with its partial file; cancel removes both.
   portal_->switches().dropAfter(100 << 10, 1, "/files/packages/");
-  auto dropped = kestrix({"download", "1005"});
+  auto dropped = kestrix({"download", kIronSquad.portalId});
   EXPECT_EQ(dropped.exitCode, 1);
-  std::string id = "com.kestrix.games.ironsquad_1.5";
-  auto partial = home() / "Documents/download" / id / "IronSquad-1.5.ipa.tmp";
-  EXPECT_TRUE(std::filesystem::exists(partial));
-  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  100.0 KiB"))
+  EXPECT_NE(dropped.err.find(kIronSquad.gameID() + " failed: A connection failure occurred"),
+            std::string::npos)
+      << dropped.err;
+  EXPECT_TRUE(std::filesystem::exists(partialFile(kIronSquad)));
+  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(kIronSquad.gameID() + "  paused  100.0 KiB"))
       << "restored paused";
-  auto cancelled = kestrix({"cancel", id});
+  auto cancelled = kestrix({"cancel", kIronSquad.gameID()});
   EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
-  EXPECT_FALSE(std::filesystem::exists(partial));
+  EXPECT_FALSE(std::filesystem::exists(partialFile(kIronSquad)));
   EXPECT_EQ(kestrix({"downloads"}).out, "no downloads\n");
-  EXPECT_EQ(kestrix({"cancel", id}).exitCode, 1);
+  EXPECT_EQ(kestrix({"cancel", kIronSquad.gameID()}).exitCode, 1);
 }
 
-TEST_F(DownloadCommandsTest, PauseAndCancelReachTheProcessThatRunsTheDownload) {
-  std::string id = std::string(kBundle) + "_1.7";
-  pid_t child = startThrottledDownload();
-  auto paused = kestrix({"pause", id});
-  EXPECT_EQ(paused.exitCode, 0) << paused.err;
-  EXPECT_NE(paused.out.find("asked the running download"), std::string::npos) << paused.out;
-  EXPECT_EQ(waitExit(child), 0);
-  EXPECT_TRUE(kestrix({"downloads"}).out.starts_with(id + "  paused  "));
-
-  child = spawn({"resume", id});
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  // Waits for the resumed process to announce itself, as above by polling with a bound.
-  while (!std::filesystem::exists(home() / "Documents/download/.foreground") &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  auto cancelled = kestrix({"cancel", id});
-  EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
-  EXPECT_EQ(waitExit(child), 0);
-  EXPECT_EQ(kestrix({"downloads"}).out, "no downloads\n");
-  EXPECT_FALSE(std::filesystem::exists(packageDir() / "TurboDrift-1.7.ipa.tmp"));
+// The queue file names the partial file, but cancel deletes nothing outside the download folder.
+TEST_F(DownloadCommandsTest, CancelKeepsAFileOutsideTheDownloadFolder) {
+  portal_->switches().dropAfter(100 << 10, 1, "/files/packages/");
+  ASSERT_EQ(kestrix({"download", kIronSquad.portalId}).exitCode, 1);
+  const auto queueFile = home() / "Documents/downloading.cfg";
+  auto stored = readStoredRecords(queueFile, QXDownloadRecord::kCurrentVersion);
+  ASSERT_TRUE(stored.isOk() && stored->size() == 1u);
+  for (const auto& path :
+       {dir_ / "precious.txt", home() / "Documents/download/../../../climbed.txt"}) {
+    ASSERT_TRUE(writeFileAtomically(path, "keep me").isOk());
+    (*stored)[0].set("tempPath", path.string());
+    ASSERT_TRUE(writeStoredRecords(queueFile, *stored).isOk());
+    EXPECT_EQ(kestrix({"cancel", kIronSquad.gameID()}).exitCode, 0) << path;
+    EXPECT_EQ(readFile(path), "keep me") << path;
+  }
 }
 
 TEST_F(DownloadCommandsTest, UsageErrors) {
@@ -155,4 +85,4 @@ TEST_F(DownloadCommandsTest, UsageErrors) {
 }
 
 }  // namespace
-}  // namespace qx
+}  // namespace qx::test

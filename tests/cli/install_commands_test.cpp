@@ -60,7 +60,8 @@ TEST_F(InstallCommandsTest, RefusedAndMissingPackagesFail) {
   std::ofstream(bad) << "PK\x03\x04 not really a zip";
   auto refused = kestrix({"install", bad.string()});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("refused"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("refused the package"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("(code -2): not a zip archive"), std::string::npos) << refused.err;
   EXPECT_EQ(refused.err.find("安装完成"), std::string::npos) << refused.err;
 
   EXPECT_EQ(kestrix({"install", (dir_ / "absent.ipa").string()}).exitCode, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
 #include "data/data_valid_cache.h"
+#include "data/sqlite/database.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 
@@ -100,6 +102,25 @@ TEST_F(GameClassification, ANotFoundEntryKeepsTheDatabaseOutUntilItExpiresOrADow
   }
 }
 
+// A query that failed says nothing about the game: nothing is cached, and the next reload asks
+// the database again.
+TEST_F(GameClassification, AFailedQueryIsNotCachedAsNotFound) {
+  const std::string id = "com.kestrix.games.starharbor";
+  ASSERT_TRUE(dao().isDBConnect());
+  auto other = sqlite::Database::open(documents() / "Zanbo.db");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE((*other)->executeUpdate("ALTER TABLE Cate RENAME TO Away"));
+
+  auto engine = QXAppWrapEngine::create();
+  engine->reloadAppCate(id);
+  EXPECT_FALSE(engine->getCateRecord(id));
+
+  ASSERT_TRUE((*other)->executeUpdate("ALTER TABLE Away RENAME TO Cate"));
+  engine->reloadAppCate(id);
+  ASSERT_TRUE(engine->getCateRecord(id));
+  EXPECT_EQ(engine->getCateRecord(id)->appID, "1001");
+}
+
 TEST_F(GameClassification, ADownloadStartingThroughTheCoreClearsTheNotFoundEntry) {
   const std::string id = "com.example.fresh";
   auto engine = QXAppMgrCore::appWrapEngine();
@@ -145,8 +166,12 @@ TEST_F(GameClassification, FlagsMissingFromMemoryAndCacheAreAskedInOneCompressed
   QXAppWrapEngine::create()->reloadHasTypes({"1002"});  // expired: asked again
   waitForRequests();
 
-  EXPECT_EQ(server_.bodies(), (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])",
-                                                        R"(["1004"])", R"(["1002"])"}));
+  // The last two requests run at the same time: either may arrive first.
+  auto bodies = server_.bodies();
+  ASSERT_EQ(bodies.size(), 4u);
+  std::sort(bodies.begin() + 2, bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])", R"(["1002"])",
+                                              R"(["1004"])"}));
   EXPECT_TRUE(server_.allCompressed());
 }
 

@@ -210,8 +210,11 @@ TEST_F(ValidityCache, UnreadableIndexStartsEmptyAndKeepsWhatItNamed) {
 
   QXDataValidCache cache;
   EXPECT_FALSE(cache.hasCached("k"));
-  EXPECT_TRUE(fs::exists(valueFile));                              // the value is not thrown away
-  EXPECT_TRUE(fs::exists(fs::path(index).concat(".unreadable")));  // nor the index that names it
+  EXPECT_TRUE(fs::exists(valueFile));  // the value is not thrown away
+  bool setAside = false;               // nor the index that names it
+  for (const auto& entry : fs::directory_iterator(cacheRoot()))
+    setAside |= entry.path().filename().string().starts_with("DataCache.cfg.damaged-");
+  EXPECT_TRUE(setAside);
   cache.setCache("new", Value(1), 100);
   cache.flush();
   EXPECT_EQ(QXDataValidCache().getCache("new"), Value(1));

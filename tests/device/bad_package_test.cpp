@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <fstream>
@@ -38,6 +39,7 @@ struct BadPackage {
   const char* what;
   int code;
   std::function<std::string(DeviceTest&)> make;
+  const char* reason = "";  // part of the refusal's message, when the row checks it
 };
 
 class BadPackages : public DeviceTest, public ::testing::WithParamInterface<BadPackage> {
@@ -53,13 +55,14 @@ class BadPackages : public DeviceTest, public ::testing::WithParamInterface<BadP
 
 const BadPackage kBadPackages[] = {
     {"missing file", kInstallUnreadable,
-     [](DeviceTest&) { return std::string("/nonexistent/x.ipa"); }},
+     [](DeviceTest&) { return std::string("/nonexistent/x.ipa"); }, "cannot read package"},
     {"not a zip", kInstallCorrupt,
      [](DeviceTest& t) {
        const auto path = static_cast<BadPackages&>(t).dir() / "text.ipa";
        EXPECT_TRUE(writeFileAtomically(path, "this is no archive"));
        return path.string();
-     }},
+     },
+     "not a zip archive"},
     {"truncated", kInstallCorrupt,
      [](DeviceTest& t) {
        return static_cast<BadPackages&>(t).writeThen({.version = "9", .dataBytes = 200000},
@@ -92,7 +95,16 @@ const BadPackage kBadPackages[] = {
      [](DeviceTest& t) {
        return static_cast<BadPackages&>(t).write(
            IpaBuilder().file(kApp + "Info.plist", "<plist><dict>"));
-     }},
+     },
+     "Info.plist: malformed property list"},
+    {"Info.plist nested 300,000 deep", kInstallBadInfo,
+     [](DeviceTest& t) {
+       std::string nested;
+       for (int i = 0; i < 300000; ++i) nested += "<array>";
+       return static_cast<BadPackages&>(t).write(
+           IpaBuilder().file(kApp + "Info.plist", "<plist>" + nested + "</plist>"));
+     },
+     "nested deeper than 256 levels"},
     {"no CFBundleIdentifier", kInstallBadInfo,
      [](DeviceTest& t) {
        Map m = infoFor({});
@@ -124,12 +136,20 @@ const BadPackage kBadPackages[] = {
      [](DeviceTest& t) {
        return static_cast<BadPackages&>(t).write(
            game([](IpaBuilder& b) { b.symlink(kApp + "Documents", "/"); }));
-     }},
+     },
+     "is a link"},
+    {"entry name longer than a file name may be", kInstallUnsafeEntry,
+     [](DeviceTest& t) {
+       return static_cast<BadPackages&>(t).write(
+           game([](IpaBuilder& b) { b.file(kApp + std::string(300, 'n'), "x"); }));
+     },
+     "a part of 300 bytes, more than 255"},
     {"size beyond the limit", kInstallTooLarge,
      [](DeviceTest& t) {
        return static_cast<BadPackages&>(t).write(
            game([](IpaBuilder& b) { b.declaring(kApp + "huge", "x", 3 * kGiB); }));
-     }},
+     },
+     "exceeds the limit of 2147483648"},
     {"sizes adding up beyond the limit", kInstallTooLarge,
      [](DeviceTest& t) {
        return static_cast<BadPackages&>(t).write(game([](IpaBuilder& b) {
@@ -162,7 +182,9 @@ TEST_P(BadPackages, AreRefusedAndLeaveTheInstalledVersion) {
       device_->install(package(TestApp{.version = "1.0", .artwork = true, .dataBytes = 4096})), 0);
   const auto before = device_->browse();
 
-  EXPECT_EQ(device_->install(GetParam().make(*this)), GetParam().code);
+  const Status refused = device_->installWithReason(GetParam().make(*this));
+  EXPECT_EQ(refused.code(), GetParam().code) << refused.message();
+  EXPECT_NE(refused.message().find(GetParam().reason), std::string::npos) << refused.message();
 
   EXPECT_EQ(device_->browse(), before);
   const fs::path bundle = (*find("com.example.game"))["Path"].asString();
@@ -181,6 +203,26 @@ INSTANTIATE_TEST_SUITE_P(Device, BadPackages, ::testing::ValuesIn(kBadPackages),
                              if (std::isalnum(static_cast<unsigned char>(c))) name += c;
                            return name;
                          });
+
+// Whatever modes the archive claims, and whatever the process's umask: no setuid, setgid or
+// sticky bit and nothing writable by others; executables stay executable.
+TEST_F(DeviceTest, EntryModesAreMasked) {
+  device_ = makeDevice(options());
+  const mode_t previous = ::umask(0);
+  const int result = device_->install(package(game([](IpaBuilder& b) {
+    b.file(kApp + "Tools/setuid", "x", 04777).file(kApp + "Tools/shared", "x", 02666);
+    b.file(kApp + "sticky", "x", 01777);
+  })));
+  ::umask(previous);
+  ASSERT_EQ(result, 0);
+  const fs::path bundle = (*find("com.example.game"))["Path"].asString();
+  const auto mode = [](const fs::path& p) { return fs::status(p).permissions(); };
+  EXPECT_EQ(mode(bundle / "Tools/setuid"), fs::perms(0755));
+  EXPECT_EQ(mode(bundle / "Tools/shared"), fs::perms(0644));
+  EXPECT_EQ(mode(bundle / "sticky"), fs::perms(0755));
+  EXPECT_EQ(mode(bundle / "Tools"), fs::perms(0755));
+  EXPECT_EQ(mode(bundle), fs::perms(0755));
+}
 
 }  // namespace
 }  // namespace qx::test

@@ -122,6 +122,7 @@ TEST_F(DownloadEngineTest, DroppedConnectionFailsTheRecordAndAResumeCompletesIt)
   EXPECT_EQ(storedGameIDs(), (std::vector<std::string>{*record->gameID.get()}))
       << "a failed record stays";
   EXPECT_EQ(sizeOf(*record->tempPath.get()), 100u << 10);
+  EXPECT_EQ(record->failureReason.get(), "A connection failure occurred");
 
   engine().resumeWithDownloadRecord(record);
   EXPECT_FALSE(record->isFailed);

@@ -70,7 +70,9 @@ TEST_F(DownloadListTest, MissingFileLoadsAsNothing) {
   EXPECT_EQ(list_.size(), 0u);
 }
 
-TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsKeptUntilTheListChanges) {
+// A damaged file is set aside beside the queue (not overwritten later); a file of another version
+// is kept until the list changes.
+TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsNeverLostSilently) {
   std::string valid;
   {
     store({record("a_1"), record("b_1")});
@@ -83,19 +85,26 @@ TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsKeptUntilTheListChanges) {
   struct Case {
     const char* name;
     std::function<void()> make;
+    bool setAside;
   } cases[] = {
       {"garbage",
-       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), "not a property list at all")); }},
+       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), "not a property list at all")); }, true},
       {"truncated",
-       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), valid.substr(0, valid.size() / 2))); }},
+       [&] { ASSERT_TRUE(qx::writeFileAtomically(file(), valid.substr(0, valid.size() / 2))); },
+       true},
       {"not a list",
        [&] {
          ASSERT_TRUE(qx::writeStoredValue(file(), qx::Value(qx::Map{{"a", 1}})));
-       }},
-      {"another version", [&] { ASSERT_TRUE(qx::writeStoredRecords(file(), foreignList)); }},
+       },
+       true},
+      {"another version", [&] { ASSERT_TRUE(qx::writeStoredRecords(file(), foreignList)); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::filesystem::path> previous;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+      previous.push_back(entry.path());
+    for (const auto& path : previous) std::filesystem::remove(path);
     qx::DownloadList list(file());
     c.make();
     std::string before = *qx::readFile(file());
@@ -107,7 +116,17 @@ TEST_F(DownloadListTest, UnreadableFileLoadsEmptyAndIsKeptUntilTheListChanges) {
 
     list.write();  // e.g. the queue became empty, or the client resigned
     list.writeIgnoringBatch();
-    EXPECT_EQ(*qx::readFile(file()), before);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().starts_with("downloading.cfg.damaged-"))
+        aside.push_back(*qx::readFile(entry.path()));
+    }
+    if (c.setAside) {
+      EXPECT_EQ(aside, std::vector<std::string>{before});
+    } else {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_EQ(*qx::readFile(file()), before);
+    }
 
     list.put(record("new_1"));
     list.write();

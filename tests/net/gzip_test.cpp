@@ -42,12 +42,12 @@ Bytes randomBytes(std::size_t size) {
 // The developer log is standard error.
 class GzipLog : public testing::Test {
  protected:
-  // The developer log is read once per process; each test case runs in a process of its own.
   void SetUp() override {
     setenv("KESTRIX_LOG", "1", 1);
     testing::internal::CaptureStderr();
   }
   std::string logged() { return testing::internal::GetCapturedStderr(); }
+  void TearDown() override { unsetenv("KESTRIX_LOG"); }
 };
 
 TEST(QXUtilGzip, RoundTripsThroughAGzipMemberForEverySize) {

@@ -18,6 +18,7 @@
 #include "net/http/http_request_queue.h"
 #include "platform/platform.h"
 #include "support/http_test_server.h"
+#include "support/sandbox_platform.h"
 #include "support/temp_dir.h"
 
 namespace qx::test {
@@ -77,6 +78,7 @@ class HttpTest : public ::testing::Test {
     Platform platform;
     platform.mainQueue = loop;
     installPlatform(std::move(platform));
+    failConnectionsAtOnce();
   }
 
   bool runUntil(const std::function<bool()>& condition,

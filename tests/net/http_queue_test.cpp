@@ -130,8 +130,10 @@ TEST_F(HttpTest, CancelEndsOnceKeepsThePartialFileAndSilencesTheRest) {
     queue->go();
     ASSERT_TRUE(runUntil([&] { return recorder->dataBytes == stall; }));
     silently ? request->clearDelegatesAndCancel() : request->cancel();
-    ASSERT_TRUE(runUntil([&] { return request->isFinished() && queue->requestsCount() == 0; }));
-    runUntil([] { return false; }, 100ms);  // anything still queued for the main queue runs
+    // The queue's last word comes after every report of the request.
+    ASSERT_TRUE(runUntil([&] {
+      return !queueRecorder->events.empty() && queueRecorder->events.back() == "queue finished";
+    }));
 
     std::vector<std::string> expected{"started", "headers 200", "data"};
     if (!silently) expected.push_back("failed: The request was cancelled");
@@ -156,8 +158,13 @@ TEST_F(HttpTest, CancellingAWaitingRequestEndsItWithoutStarting) {
   request->cancel();
   request->cancel();  // a second cancel changes nothing
   ASSERT_TRUE(runUntil([&] { return recorder->ended > 0 && queue->requestsCount() == 0; }));
+  // One at a time, so a request queued behind it ends only after the queue has passed it.
+  queue->setMaxConcurrentOperationCount(1);
+  server.serve("/after", {.body = "y"});
+  auto after = HttpRequest::create(server.url("/after"));
+  queue->addOperation(after);
   queue->go();
-  runUntil([] { return false; }, 100ms);
+  ASSERT_TRUE(runUntil([&] { return after->isFinished(); }));
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"failed: The request was cancelled"}));
   EXPECT_TRUE(server.received("/never").empty());
 }

@@ -89,15 +89,20 @@ TEST_F(HttpTest, GzipAnswersAreInflatedInMemoryAndIntoTheDestination) {
   EXPECT_EQ(inMemory->responseString(), text);
   EXPECT_EQ(inMemory->totalBytesRead(), static_cast<std::int64_t>(gzipText(text).size()));
 
-  for (bool resumable : {false, true}) {
-    SCOPED_TRACE(resumable ? "resumable" : "plain");
-    auto toFile = HttpRequest::create(server.url("/data.json"));
-    toFile->setDownloadDestinationPath(dir / "data.json");
-    toFile->setAllowResumeForFileDownloads(resumable);
-    EXPECT_EQ(run(toFile)->events.back(), "finished");
-    EXPECT_EQ(readFile(dir / "data.json"), text);
-    EXPECT_FALSE(std::filesystem::exists(toFile->temporaryFileDownloadPath()));
-  }
+  auto toFile = HttpRequest::create(server.url("/data.json"));
+  toFile->setDownloadDestinationPath(dir / "data.json");
+  EXPECT_EQ(run(toFile)->events.back(), "finished");
+  EXPECT_EQ(readFile(dir / "data.json"), text);
+  EXPECT_FALSE(std::filesystem::exists(toFile->temporaryFileDownloadPath()));
+
+  // A resumable download asks for plain bytes; a compressed answer is refused, not inflated.
+  auto resumable = HttpRequest::create(server.url("/data.json"));
+  resumable->setDownloadDestinationPath(dir / "resumable.json");
+  resumable->setAllowResumeForFileDownloads(true);
+  EXPECT_EQ(run(resumable)->events.back(),
+            "failed: The server sent '" + server.url("/data.json") +
+                "' with Content-Encoding gzip, which was not asked for");
+  EXPECT_FALSE(std::filesystem::exists(dir / "resumable.json"));
 }
 
 TEST_F(HttpTest, RedirectsKeepMethodAndBodyOnlyFor307) {

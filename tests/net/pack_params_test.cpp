@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/util_coding.h"
+#include "core/services.h"
 #include "net/util_m9.h"
 #include "platform/platform.h"
 #include "support/sandbox_platform.h"
@@ -58,6 +59,7 @@ class QXPackParamsTest : public testing::Test {
     installPlatform(std::move(p));
   }
   test::TempDir bundle;
+  Services services;  // the table is read once per Services
 };
 
 TEST_F(QXPackParamsTest, ReadsTheBundleOnceAndKeepsTheTable) {

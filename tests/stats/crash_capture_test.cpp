@@ -1,6 +1,6 @@
 // Crash reports left by real crashing child processes.
 
-#include "stats/crash_capture.h"
+#include "hosts/linux/crash_capture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/atomic_file.h"
+#include "hosts/linux/crash_capture.h"
 #include "net/zanbo_util.h"
-#include "stats/crash_capture.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 #include "stats/portal_sandbox.h"

@@ -1,8 +1,8 @@
 #include "support/sandbox_platform.h"
 
 #include "client/client_hooks.h"
-#include "core/dispatch_queue.h"
 #include "hosts/linux/linux_platform.h"
+#include "net/http/http_request.h"
 
 namespace qx::test {
 
@@ -19,13 +19,18 @@ SandboxPlatform::SandboxPlatform(SandboxOptions options)
   host.notices = notices_;
   installPlatform(linux_host::makeLinuxPlatform(std::move(host)));
   connectClientHooks();
+  failConnectionsAtOnce();
+}
+
+void failConnectionsAtOnce() {
+  HttpLimits limits = HttpRequest::limits();
+  limits.connectionRetries = 0;
+  HttpRequest::setLimits(limits);
 }
 
 bool SandboxPlatform::runUntil(const std::function<bool()>& condition,
                                std::chrono::milliseconds timeout) {
   return loop_->runUntil(condition, timeout);
 }
-
-SandboxPlatform::~SandboxPlatform() { waitForIdleQueues(std::chrono::seconds(10)); }
 
 }  // namespace qx::test

@@ -1,8 +1,9 @@
 #pragma once
 // A test's platform: a temporary application root with the Linux platform installed over it, the
 // test's RunLoop as main queue, a ManualClock, quiet headless notices that the test reads and
-// answers, and the bundle of this build. The platform stays installed for the rest of the
-// process (ctest runs every case in its own process).
+// answers, and the bundle of this build. It owns the client's services, so the engines, queues
+// and stores a case uses are its own; the platform stays installed until the next sandbox. File
+// downloads fail at the first dropped connection (see failConnectionsAtOnce).
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "core/run_loop.h"
+#include "core/services.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/virtual_device.h"
 #include "platform/platform.h"
@@ -25,12 +27,14 @@ struct SandboxOptions {
   bool echoNotices = false;      // print notices to standard error too
 };
 
+// Most tests look at each attempt's outcome: a dropped or refused connection then fails the
+// transfer at once instead of being retried after a wait. Tests of those retries set their own
+// limits (HttpRequest::setLimits).
+void failConnectionsAtOnce();
+
 class SandboxPlatform {
  public:
   explicit SandboxPlatform(SandboxOptions options = {});
-  // Lets the work already due on background queues end before the root goes, so no worker
-  // touches a removed directory or runs while the process destroys its statics.
-  ~SandboxPlatform();
   SandboxPlatform(const SandboxPlatform&) = delete;
   SandboxPlatform& operator=(const SandboxPlatform&) = delete;
 
@@ -52,6 +56,9 @@ class SandboxPlatform {
   std::shared_ptr<RunLoop> loop_ = std::make_shared<RunLoop>();
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
   std::shared_ptr<linux_host::HeadlessNotices> notices_;
+  // Last, so it goes first: work already due ends and the services are destroyed while the root
+  // and the main queue are still there.
+  Services services_;
 };
 
 }  // namespace qx::test

@@ -66,6 +66,7 @@ struct LutCase {
   const char* label;
   std::optional<double> storedHoursAgo;  // none: nothing stored
   bool asks;
+  double unitsPerSecond = 1;  // 1000: stored in milliseconds, as the portal dates its answers
 };
 
 class PackageInfoRule : public ::testing::TestWithParam<LutCase> {};
@@ -75,8 +76,8 @@ TEST_P(PackageInfoRule, AskedAgainOnlyAfter24Hours) {
   test::PortalSandbox env;
   std::string stored;
   if (c.storedHoursAgo) {
-    stored = std::to_string(
-        static_cast<std::int64_t>(env.sandbox().clock().wallSeconds() - *c.storedHoursAgo * 3600));
+    stored = std::to_string(static_cast<std::int64_t>(
+        (env.sandbox().clock().wallSeconds() - *c.storedHoursAgo * 3600) * c.unitsPerSecond));
     platform().settings->set("UpdateCateDate", stored);
   }
   QXUpdateDataManager::updateCate();
@@ -92,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(StoredDates, PackageInfoRule,
                                            LutCase{"almost24HoursAgo", 23 + 59 / 60.0, false},
                                            LutCase{"24HoursAgo", 24, true},
                                            LutCase{"anHourAhead", -1, false},
-                                           LutCase{"25HoursAhead", -25, true}),
+                                           LutCase{"25HoursAhead", -25, true},
+                                           LutCase{"almost24HoursAgoInMs", 23.9, false, 1000},
+                                           LutCase{"24HoursAgoInMs", 24, true, 1000}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Templates, NewerTemplatesAreDownloadedAndUnpacked) {

@@ -11,7 +11,8 @@ enum InstallCode : int {
                                // encrypted or unsupported compression
   kInstallNoApplication = -3,  // no single Payload/<Name>.app with an Info.plist
   kInstallBadInfo = -4,        // Info.plist unreadable, or no valid CFBundleIdentifier
-  kInstallUnsafeEntry = -5,    // an entry would leave its directory (.., absolute) or is a link
+  kInstallUnsafeEntry = -5,    // an entry would leave its directory (.., absolute), is a link,
+                               // or has a name the device cannot hold
   kInstallTooLarge = -6,       // declared sizes or entry count beyond the device's limits
   kInstallNoSpace = -7,        // not enough free space for the unpacked application
   kInstallDeviceError = -8,    // the device directory could not be written

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint64_t kMaxInfoPlistBytes = 8 << 20;
 constexpr size_t kMaxNameBytes = 4096;
+constexpr size_t kMaxNamePartBytes = 255;  // what a directory entry of the device can hold
 constexpr int kZipMadeByUnix = 3;
 // This minizip reads the 64-bit size of a large entry as this 32-bit marker, so an entry of
 // 4 GiB or more cannot be bounded reliably and is refused.
@@ -79,10 +80,18 @@ Status planEntry(unzFile zip, Plan& plan) {
   char name[kMaxNameBytes];
   if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
     return fail(kInstallCorrupt, "unreadable entry in the central directory");
-  if (info.size_filename >= sizeof name) return fail(kInstallUnsafeEntry, "entry name too long");
+  if (info.size_filename >= sizeof name)
+    return fail(kInstallUnsafeEntry, "entry name of " + std::to_string(info.size_filename) +
+                                         " bytes, more than " + std::to_string(kMaxNameBytes));
   const std::string entryName(name, info.size_filename);
   const auto parts = safeComponents(entryName);
   if (!parts) return fail(kInstallUnsafeEntry, "entry leaves its directory: " + entryName);
+  for (const std::string& part : *parts) {
+    if (part.size() > kMaxNamePartBytes)
+      return fail(kInstallUnsafeEntry, "entry name has a part of " + std::to_string(part.size()) +
+                                           " bytes, more than " +
+                                           std::to_string(kMaxNamePartBytes) + ": " + entryName);
+  }
   const mode_t unixMode = (info.version >> 8) == kZipMadeByUnix ? info.external_fa >> 16 : 0;
   const mode_t type = unixMode & S_IFMT;
   if (type != 0 && type != S_IFREG && type != S_IFDIR)
@@ -119,7 +128,9 @@ Result<Plan> planArchive(unzFile zip, const UnpackLimits& limits) {
   std::uint64_t count = 0;
   for (int rc = unzGoToFirstFile(zip); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(zip)) {
     if (rc != UNZ_OK) return fail(kInstallCorrupt, "damaged central directory");
-    if (++count > limits.maxEntries) return fail(kInstallTooLarge, "too many entries");
+    if (++count > limits.maxEntries)
+      return fail(kInstallTooLarge,
+                  "more than " + std::to_string(limits.maxEntries) + " entries in the package");
     if (Status s = planEntry(zip, plan); !s) return s;
   }
   if (plan.apps.size() != 1)
@@ -128,8 +139,9 @@ Result<Plan> planArchive(unzFile zip, const UnpackLimits& limits) {
   if (!plan.info)
     return fail(kInstallNoApplication, "Payload/" + *plan.apps.begin() + " has no Info.plist");
   if (plan.totalBytes > limits.maxUnpackedBytes)
-    return fail(kInstallTooLarge,
-                "declared size " + std::to_string(plan.totalBytes) + " bytes exceeds the limit");
+    return fail(kInstallTooLarge, "declared size " + std::to_string(plan.totalBytes) +
+                                      " bytes exceeds the limit of " +
+                                      std::to_string(limits.maxUnpackedBytes));
   return plan;
 }
 
@@ -144,6 +156,10 @@ Status checkFreeSpace(const fs::path& into, std::uint64_t needed, const UnpackLi
                                      std::to_string(available) + " free");
   return Status::ok();
 }
+
+// Directories get their mode here, not from the archive or the process's umask: readable and
+// searchable by all, writable by the owner only.
+constexpr mode_t kDirectoryMode = 0755;
 
 // Streams the entry's data to `sink`; the data must match the declared size and checksum.
 template <class Sink>
@@ -212,11 +228,19 @@ Status extractAll(unzFile zip, const Plan& plan, const fs::path& into) {
   return Status::ok();
 }
 
-// One durability barrier for the whole package: every file and directory written under `root`
-// reaches the disk before the installation is committed. An fsync per file and per directory
-// waited for a journal commit each, which made thousands of small files take minutes; one sync
-// of the file system waits once.
-Status syncTree(const fs::path& root) {
+// Gives every directory its mode, then puts one durability barrier under the whole package:
+// every file and directory written under `root` reaches the disk before the installation is
+// committed. An fsync per file and per directory waited for a journal commit each, which made
+// thousands of small files take minutes; one sync of the file system waits once.
+Status settleTree(const fs::path& root) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec) &&
+        ::chmod(it->path().c_str(), kDirectoryMode) != 0)
+      return fail(kInstallDeviceError, "cannot set the mode of " + it->path().string());
+  }
+  if (ec || ::chmod(root.c_str(), kDirectoryMode) != 0)
+    return fail(kInstallDeviceError, "cannot set the mode of " + root.string());
   UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid() || ::syncfs(fd.get()) != 0)
     return fail(kInstallDeviceError, "cannot sync " + root.string() + ": " + std::strerror(errno));
@@ -231,8 +255,9 @@ Result<Map> readInfo(unzFile zip, const PlannedEntry& entry) {
     return Status::ok();
   });
   if (!read) return read;
-  const std::optional<Value> info = decodePropertyList(bytes);
-  if (!info || !info->isMap()) return fail(kInstallBadInfo, "Info.plist is no property list");
+  const Result<Value> info = readPropertyListBytes(bytes);
+  if (!info) return fail(kInstallBadInfo, "Info.plist: " + info.status().message());
+  if (!info->isMap()) return fail(kInstallBadInfo, "Info.plist holds no dictionary");
   const std::string identifier = (*info)["CFBundleIdentifier"].asString();
   if (!isValidBundleIdentifier(identifier))
     return fail(kInstallBadInfo, "Info.plist has no valid CFBundleIdentifier");
@@ -263,7 +288,7 @@ Result<UnpackedPackage> unpackIpa(const fs::path& package, const fs::path& into,
   if (!info) return info.status();
   if (Status s = checkFreeSpace(into, plan->totalBytes, limits); !s) return s;
   if (Status s = extractAll(zip.get(), *plan, into); !s) return s;
-  if (Status s = syncTree(into); !s) return s;
+  if (Status s = settleTree(into); !s) return s;
   return UnpackedPackage{*plan->apps.begin(), std::move(*info), plan->hasArtwork};
 }
 

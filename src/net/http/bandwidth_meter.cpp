@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/services.h"
+
 namespace qx {
 namespace {
 std::int64_t nowSecond() {
@@ -13,8 +15,7 @@ std::int64_t nowSecond() {
 }  // namespace
 
 BandwidthMeter& BandwidthMeter::shared() {
-  static auto* meter = new BandwidthMeter;
-  return *meter;
+  return *qx::services().shared<BandwidthMeter>([] { return new BandwidthMeter(); });
 }
 
 void BandwidthMeter::advanceTo(std::int64_t second) {

@@ -1,6 +1,6 @@
 #pragma once
 // Counts the bytes that all requests move and gives their average per second over the last
-// few whole seconds. Thread-safe; never destroyed.
+// few whole seconds. Thread-safe; one per Services (core/services.h).
 
 #include <array>
 #include <chrono>

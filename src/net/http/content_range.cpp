@@ -39,6 +39,7 @@ std::optional<ContentRange> parseContentRange(std::string_view value) {
   if (dash == std::string_view::npos) return std::nullopt;
   auto first = number(range.substr(0, dash)), last = number(range.substr(dash + 1));
   if (!first || !last || *last < *first) return std::nullopt;
+  if (out.total >= 0 && *last >= out.total) return std::nullopt;  // a range past its own end
   out.first = *first;
   out.last = *last;
   return out;

@@ -54,29 +54,39 @@ class Inflater {
   bool finished_ = false;
 };
 
+Status tooLarge(std::int64_t maxBytes) {
+  return Status::error("gzip: the data inflates to more than " + std::to_string(maxBytes) +
+                       " bytes");
+}
 }  // namespace
 
-Result<Bytes> gzipInflate(const Bytes& data) {
+Result<Bytes> gzipInflate(const Bytes& data, std::int64_t maxBytes) {
   Inflater inflater;
   Bytes out;
+  bool overran = false;
   bool ok = inflater.feed(data.data(), data.size(), [&](const unsigned char* p, std::size_t n) {
-    out.insert(out.end(), p, p + n);
-    return true;
+    overran = static_cast<std::int64_t>(out.size() + n) > maxBytes;
+    if (!overran) out.insert(out.end(), p, p + n);
+    return !overran;
   });
+  if (overran) return tooLarge(maxBytes);
   if (!ok || !inflater.finished())
     return Status::error("gzip: the compressed data is corrupt or incomplete");
   return out;
 }
 
-Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::int64_t maxBytes) {
   File in(std::fopen(from.c_str(), "rb"));
   if (!in) return Status::error("cannot open '" + from.string() + "'");
   std::filesystem::path part = to.string() + ".inflating";
   File out(std::fopen(part.c_str(), "wb"));
   if (!out) return Status::error("cannot create '" + part.string() + "'");
   Inflater inflater;
+  std::int64_t written = 0;
   auto sink = [&](const unsigned char* p, std::size_t n) {
-    return std::fwrite(p, 1, n, out.get()) == n;
+    written += static_cast<std::int64_t>(n);
+    return written <= maxBytes && std::fwrite(p, 1, n, out.get()) == n;
   };
   auto buffer = std::make_unique<unsigned char[]>(kChunk);
   bool ok = true;
@@ -91,6 +101,7 @@ Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem:
   if (ok) std::filesystem::rename(part, to, ec);
   if (!ok || ec) {
     std::filesystem::remove(part, ec);
+    if (written > maxBytes) return tooLarge(maxBytes);
     return Status::error("cannot inflate '" + from.string() + "' into '" + to.string() + "'");
   }
   return Status::ok();

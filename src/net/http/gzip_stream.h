@@ -2,6 +2,7 @@
 // Inflating answers for the transfer facility, in memory or from file to file in bounded memory.
 // Internal to the facility.
 
+#include <cstdint>
 #include <filesystem>
 
 #include "base/status.h"
@@ -9,10 +10,11 @@
 
 namespace qx {
 
-// Inflates gzip or zlib data.
-Result<Bytes> gzipInflate(const Bytes& data);
+// Inflates gzip or zlib data; fails when the result would exceed maxBytes.
+Result<Bytes> gzipInflate(const Bytes& data, std::int64_t maxBytes);
 // Inflates the file `from` into `to`, which is written whole or not at all (a temporary file
-// beside it is renamed over it).
-Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// beside it is renamed over it); fails when `to` would exceed maxBytes.
+Status gzipInflateFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::int64_t maxBytes);
 
 }  // namespace qx

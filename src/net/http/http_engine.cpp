@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "core/services.h"
 #include "net/http/http_request.h"
 
 namespace qx {
 
 HttpEngine& HttpEngine::shared() {
-  static auto* engine = new HttpEngine;
-  return *engine;
+  return *qx::services().shared<HttpEngine>([] { return new HttpEngine(); });
 }
 
 HttpEngine::HttpEngine() {
@@ -19,7 +19,15 @@ HttpEngine::HttpEngine() {
   curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   thread_ = std::thread([this] { run(); });
-  thread_.detach();
+}
+
+HttpEngine::~HttpEngine() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(multi_.get());
+  thread_.join();
 }
 
 void HttpEngine::start(HttpRequestPtr request) { post(Command::Start, std::move(request)); }
@@ -36,11 +44,12 @@ void HttpEngine::post(Command command, HttpRequestPtr request) {
 
 void HttpEngine::run() {
   for (;;) {
-    runCommands();
+    if (!runCommands()) break;
     int running = 0;
     curl_multi_perform(multi_.get(), &running);
     reapCompleted();
     expireIdle();
+    retryDue();
     bool progressWaiting = false;
     for (auto& [request, transfer] : transfers_)
       progressWaiting |= transfer->request()->postProgress(false);
@@ -48,6 +57,9 @@ void HttpEngine::run() {
     if (progressWaiting) timeout = std::min<long>(timeout, HttpRequest::kProgressInterval.count());
     curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(timeout), nullptr);
   }
+  // Stopping: transfers still running end without a word, as the process or its services do.
+  for (auto& [request, transfer] : transfers_) detach(transfer.get());
+  transfers_.clear();
 }
 
 HttpTransfer* HttpEngine::find(const HttpRequestPtr& request) const {
@@ -55,10 +67,11 @@ HttpTransfer* HttpEngine::find(const HttpRequestPtr& request) const {
   return it == transfers_.end() ? nullptr : it->second.get();
 }
 
-void HttpEngine::runCommands() {
+bool HttpEngine::runCommands() {
   std::vector<std::pair<Command, HttpRequestPtr>> commands;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;
     commands.swap(commands_);
   }
   for (auto& [command, request] : commands) {
@@ -82,6 +95,7 @@ void HttpEngine::runCommands() {
         break;
     }
   }
+  return true;
 }
 
 void HttpEngine::reapCompleted() {
@@ -100,12 +114,21 @@ void HttpEngine::expireIdle() {
   auto now = Clock::now();
   std::vector<HttpTransfer*> expired;
   for (auto& [request, transfer] : transfers_) {
-    if (transfer->attached() && transfer->idleDeadline() <= now) expired.push_back(transfer.get());
+    if (transfer->attached() && transfer->deadline() <= now) expired.push_back(transfer.get());
   }
   for (HttpTransfer* transfer : expired) {
     detach(transfer);
     apply(transfer, transfer->timedOut());
   }
+}
+
+void HttpEngine::retryDue() {
+  auto now = Clock::now();
+  std::vector<HttpTransfer*> due;
+  for (auto& [request, transfer] : transfers_) {
+    if (transfer->waitingToRetry() && transfer->retryAt() <= now) due.push_back(transfer.get());
+  }
+  for (HttpTransfer* transfer : due) apply(transfer, transfer->retry());
 }
 
 long HttpEngine::pollTimeoutMs() const {
@@ -114,10 +137,10 @@ long HttpEngine::pollTimeoutMs() const {
   if (timeout < 0 || timeout > 1000) timeout = 1000;
   auto now = Clock::now();
   for (const auto& [request, transfer] : transfers_) {
-    if (!transfer->attached()) continue;
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(transfer->idleDeadline() - now)
-            .count();
+    if (!transfer->attached() && !transfer->waitingToRetry()) continue;
+    auto due = transfer->attached() ? transfer->deadline() : transfer->retryAt();
+    if (due == Clock::time_point::max()) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
     timeout = std::min<long>(timeout, std::max<long>(0, left + 1));
   }
   return timeout;
@@ -136,6 +159,7 @@ void HttpEngine::apply(HttpTransfer* transfer, HttpTransfer::Next next) {
       transfer->setAttached(true);
       break;
     case HttpTransfer::Next::Wait:
+    case HttpTransfer::Next::Later:
       break;
     case HttpTransfer::Next::Done:
       transfers_.erase(transfer->request().get());

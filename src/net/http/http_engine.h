@@ -18,7 +18,7 @@ namespace qx {
 
 class HttpEngine {
  public:
-  // Created on first use, never destroyed.
+  // Created on first use; one per Services (core/services.h).
   static HttpEngine& shared();
 
   // The request has been marked running; its transfer begins on the request thread.
@@ -28,6 +28,9 @@ class HttpEngine {
   // A redirect or authentication hook has run on the main queue; the transfer goes on.
   void proceed(HttpRequestPtr request);
 
+  // Stops the request thread; transfers still running end without callbacks.
+  ~HttpEngine();
+
  private:
   enum class Command { Start, Cancel, Proceed };
   using Clock = std::chrono::steady_clock;
@@ -35,9 +38,10 @@ class HttpEngine {
   HttpEngine();
   void post(Command command, HttpRequestPtr request);
   void run();
-  void runCommands();
+  bool runCommands();  // false once the engine stops
   void reapCompleted();
   void expireIdle();
+  void retryDue();
   long pollTimeoutMs() const;
   void apply(HttpTransfer* transfer, HttpTransfer::Next next);
   void detach(HttpTransfer* transfer);
@@ -45,6 +49,7 @@ class HttpEngine {
 
   std::mutex mutex_;
   std::vector<std::pair<Command, HttpRequestPtr>> commands_;  // guarded by mutex_
+  bool stopping_ = false;                                     // guarded by mutex_
   CurlMulti multi_;
   CurlShare share_;
   // Request thread only.

@@ -1,5 +1,6 @@
 #include "net/http/http_request.h"
 
+#include "core/services.h"
 #include "net/http/bandwidth_meter.h"
 #include "net/http/http_engine.h"
 #include "net/http/http_request_queue.h"
@@ -13,11 +14,11 @@ struct ClassDefaults {
   std::mutex mutex;
   std::string userAgent;
   double timeoutSeconds = 10;
+  HttpLimits limits;
 };
 
 ClassDefaults& classDefaults() {
-  static auto* defaults = new ClassDefaults;
-  return *defaults;
+  return *qx::services().shared<ClassDefaults>([] { return new ClassDefaults(); });
 }
 
 }  // namespace
@@ -31,6 +32,7 @@ HttpRequest::HttpRequest(Key, std::string url)
       config_(std::make_unique<Config>()),
       response_(std::make_unique<Response>()) {
   config_->timeoutSeconds = defaultTimeOutSeconds();
+  config_->limits = limits();
 }
 
 HttpRequest::~HttpRequest() = default;
@@ -55,19 +57,28 @@ double HttpRequest::defaultTimeOutSeconds() {
   return classDefaults().timeoutSeconds;
 }
 
+void HttpRequest::setLimits(const HttpLimits& limits) {
+  std::lock_guard lock(classDefaults().mutex);
+  classDefaults().limits = limits;
+}
+
+HttpLimits HttpRequest::limits() {
+  std::lock_guard lock(classDefaults().mutex);
+  return classDefaults().limits;
+}
+
 double HttpRequest::averageBandwidthUsedPerSecond() {
   return BandwidthMeter::shared().averagePerSecond();
 }
 
 std::shared_ptr<HttpRequestQueue> HttpRequest::sharedQueue() {
-  static auto* queue = [] {
-    auto q = HttpRequestQueue::create();
-    q->setMaxConcurrentOperationCount(10);
-    q->setShouldCancelAllRequestsOnFailure(false);
-    q->go();
-    return new std::shared_ptr<HttpRequestQueue>(std::move(q));
-  }();
-  return *queue;
+  return qx::services().shared<HttpRequestQueue>([] {
+    auto queue = HttpRequestQueue::create();
+    queue->setMaxConcurrentOperationCount(10);
+    queue->setShouldCancelAllRequestsOnFailure(false);
+    queue->go();
+    return queue;
+  });
 }
 
 // Configuration accessors: each reads or writes one field under the lock.
@@ -92,6 +103,7 @@ QX_HTTP_FIELD(bool, shouldContinueWhenAppEntersBackground, setShouldContinueWhen
 QX_HTTP_FIELD(std::filesystem::path, downloadDestinationPath, setDownloadDestinationPath,
               destination)
 QX_HTTP_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+QX_HTTP_FIELD(std::int64_t, maximumFileSize, setMaximumFileSize, maxFileBytes)
 QX_HTTP_FIELD(std::string, userAgentString, setUserAgentString, userAgent)
 QX_HTTP_FIELD(HttpUserInfo, userInfo, setUserInfo, userInfo)
 QX_HTTP_FIELD(std::int64_t, tag, setTag, tag)

@@ -50,6 +50,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   static std::string defaultUserAgentString();
   static void setDefaultTimeOutSeconds(double seconds);  // 10 until changed
   static double defaultTimeOutSeconds();
+  static void setLimits(const HttpLimits& limits);
+  static HttpLimits limits();
   // Bytes per second moved by all requests, averaged over the last few seconds.
   static double averageBandwidthUsedPerSecond();
   // The queue behind startAsynchronous(); it runs at most 10 requests at once.
@@ -85,6 +87,10 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // identity encoding, so a partial file never mixes compressed and plain bytes.
   void setAllowResumeForFileDownloads(bool allow);
   bool allowResumeForFileDownloads() const;
+  // The size a file download may reach when its server announces none (0: no bound); an
+  // announced total always bounds it.
+  void setMaximumFileSize(std::int64_t bytes);
+  std::int64_t maximumFileSize() const;
   void setUserAgentString(std::string agent);  // else the class-wide default
   std::string userAgentString() const;
   void setUserInfo(HttpUserInfo info);

@@ -20,6 +20,7 @@ struct HttpRequest::Config {
   HttpHeaders headers;
   Bytes body;
   double timeoutSeconds = 10;
+  HttpLimits limits;
   int retries = 0;
   bool allowCompressed = true;
   bool compressBody = false;
@@ -27,6 +28,7 @@ struct HttpRequest::Config {
   std::filesystem::path destination;
   std::filesystem::path temporary;
   bool allowResume = false;
+  std::int64_t maxFileBytes = 0;
   std::string userAgent;
   HttpUserInfo userInfo;
   std::int64_t tag = 0;

@@ -25,6 +25,14 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// The moment `seconds` after `from`; never for no positive number of seconds.
+std::chrono::steady_clock::time_point after(std::chrono::steady_clock::time_point from,
+                                            double seconds) {
+  if (seconds <= 0) return std::chrono::steady_clock::time_point::max();
+  return from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 bool HttpTransfer::isHttpUrl(const std::string& url) {
@@ -41,10 +49,10 @@ bool HttpTransfer::isHttpUrl(const std::string& url) {
 HttpTransfer::HttpTransfer(HttpRequestPtr request, CURLSH* share)
     : request_(std::move(request)), config_(request_->configSnapshot()), share_(share) {}
 
-std::chrono::steady_clock::time_point HttpTransfer::idleDeadline() const {
-  if (config_.timeoutSeconds <= 0) return std::chrono::steady_clock::time_point::max();
-  return lastActivity_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(config_.timeoutSeconds));
+std::chrono::steady_clock::time_point HttpTransfer::deadline() const {
+  auto idle = after(lastActivity_, config_.timeoutSeconds);
+  if (kind_ != Kind::None) return idle;
+  return std::min(idle, after(headersDueFrom_, config_.limits.headerSeconds));
 }
 
 HttpTransfer::Next HttpTransfer::begin() {
@@ -65,6 +73,8 @@ HttpTransfer::Next HttpTransfer::begin() {
     body_ = std::move(*compressed);
   }
   retriesLeft_ = std::max(0, config_.retries);
+  connectionRetriesLeft_ = isFileDownload() ? std::max(0, config_.limits.connectionRetries) : 0;
+  nextRetryDelay_ = config_.limits.firstRetryDelaySeconds;
   return attempt();
 }
 
@@ -93,6 +103,7 @@ HttpTransfer::Next HttpTransfer::attempt() {
   if (!easy_) return fail({HttpErrorCode::UnableToStartConnection, http_text::kUnableToStart});
   configureEasy();
   touch();
+  headersDueFrom_ = lastActivity_;
   return Next::Run;
 }
 
@@ -111,6 +122,7 @@ CurlList HttpTransfer::buildHeaders() {
       h.set("Accept-Encoding", "gzip");
     }
   }
+  askedGzip_ = h.find("Accept-Encoding").value_or("").find("gzip") != std::string::npos;
   if (config_.compressBody && !body_.empty()) h.set("Content-Encoding", "gzip");
   if (rangeFrom_ > 0) h.set("Range", "bytes=" + std::to_string(rangeFrom_) + "-");
   // libcurl's own additions that the facility does not send.
@@ -135,6 +147,8 @@ void HttpTransfer::configureEasy() {
   curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 60L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, config_.limits.lowSpeedBytesPerSecond);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, config_.limits.lowSpeedSeconds);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList_.get());
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeaderLine);
@@ -173,6 +187,7 @@ int HttpTransfer::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t ulTo
   auto* t = static_cast<HttpTransfer*>(self);
   if (ulNow > t->sent_) {
     t->touch();
+    t->headersDueFrom_ = t->lastActivity_;
     BandwidthMeter::shared().add(ulNow - t->sent_);
     t->request_->notifySent(ulNow - t->sent_, ulTotal);
     t->sent_ = ulNow;
@@ -220,7 +235,7 @@ bool HttpTransfer::responseHead() {
   std::int64_t partial = 0;
   bool ok = true;
   if (kind_ == Kind::Final && isFileDownload()) {
-    ok = chooseFileSink(status_);
+    ok = refuseUnaskedEncoding() && chooseFileSink(status_);
     if ((sink_ == Sink::File && status_ == 206) || wholeAlready_) partial = rangeFrom_;
   } else if (kind_ == Kind::Final) {
     sink_ = Sink::Memory;
@@ -235,8 +250,22 @@ bool HttpTransfer::body(const char* data, size_t size) {
   received_ += static_cast<std::int64_t>(size);
   BandwidthMeter::shared().add(static_cast<std::int64_t>(size));
   if (sink_ == Sink::Memory) {
+    if (static_cast<std::int64_t>(memory_.size() + size) > config_.limits.maxAnswerBytes) {
+      failure_ = HttpError{HttpErrorCode::InvalidResponse,
+                           "The answer of '" + url_ + "' is larger than " +
+                               std::to_string(config_.limits.maxAnswerBytes) + " bytes"};
+      return false;
+    }
     memory_.insert(memory_.end(), data, data + size);
   } else if (sink_ == Sink::File) {
+    const std::int64_t onDisk = (status_ == 206 ? rangeFrom_ : 0) + received_;
+    const std::int64_t bound = expectedTotal_ >= 0 ? expectedTotal_ : config_.maxFileBytes;
+    if (bound > 0 && onDisk > bound) {
+      failure_ = HttpError{HttpErrorCode::InvalidResponse,
+                           "The server sent more than the " + std::to_string(bound) +
+                               " bytes announced for '" + url_ + "'"};
+      return false;
+    }
     if (Status s = file_.write(data, size); !s) {
       failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
       return false;

@@ -18,15 +18,16 @@ namespace qx {
 class HttpTransfer {
  public:
   // Run: put the easy handle into the multi handle. Wait: a hook runs on the main queue.
-  // Done: the request has ended; drop the transfer.
-  enum class Next { Run, Wait, Done };
+  // Later: call retry() at retryAt(). Done: the request has ended; drop the transfer.
+  enum class Next { Run, Wait, Later, Done };
 
   HttpTransfer(HttpRequestPtr request, CURLSH* share);
 
   Next begin();
   Next completed(CURLcode result);  // the easy handle is out of the multi handle
-  Next timedOut();                  // no bytes moved for the time-out; handle already removed
+  Next timedOut();                  // past deadline(); handle already removed
   Next proceed();                   // the hook has run
+  Next retry();                     // retryAt() has come
   Next cancel();
 
   const HttpRequestPtr& request() const { return request_; }
@@ -34,7 +35,11 @@ class HttpTransfer {
   bool attached() const { return attached_; }
   void setAttached(bool value) { attached_ = value; }
   bool waitingForHook() const { return afterHook_ != AfterHook::None; }
-  std::chrono::steady_clock::time_point idleDeadline() const;
+  // When a running attempt times out: no bytes moved for the request's time-out, or the headers
+  // still incomplete at the header deadline.
+  std::chrono::steady_clock::time_point deadline() const;
+  bool waitingToRetry() const { return waitingToRetry_; }
+  std::chrono::steady_clock::time_point retryAt() const { return retryAt_; }
 
  private:
   enum class Kind { None, Redirect, Authentication, Final };
@@ -62,6 +67,10 @@ class HttpTransfer {
   Next finish();
   Next finishFile();
   Next fail(HttpError error);
+  // A connection failure of a file download is tried again after a growing wait, while tries
+  // are left; the partial file stays for the next attempt to resume from.
+  Next retryAfterConnectionFailure(HttpError error);
+  bool refuseUnaskedEncoding();
   void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
 
   HttpRequestPtr request_;
@@ -76,9 +85,14 @@ class HttpTransfer {
   Bytes body_;
   int redirects_ = 0;
   int retriesLeft_ = 0;
+  int connectionRetriesLeft_ = 0;
+  double nextRetryDelay_ = 0;
+  bool waitingToRetry_ = false;
+  std::chrono::steady_clock::time_point retryAt_;
   AfterHook afterHook_ = AfterHook::None;
   std::string redirectUrl_;
   std::chrono::steady_clock::time_point lastActivity_;
+  std::chrono::steady_clock::time_point headersDueFrom_;  // the request's last byte went out
 
   // The current attempt.
   std::int64_t rangeFrom_ = 0;  // bytes asked to resume from, 0 when no Range was sent
@@ -88,6 +102,7 @@ class HttpTransfer {
   Kind kind_ = Kind::None;
   Sink sink_ = Sink::Discard;
   bool encoded_ = false;
+  bool askedGzip_ = false;
   bool wholeAlready_ = false;
   std::int64_t contentLength_ = 0;
   std::int64_t expectedTotal_ = -1;

@@ -16,6 +16,15 @@ HttpError invalid(std::string message) {
 
 }  // namespace
 
+// A file download that asked for plain bytes and got them encoded would grow on disk beyond
+// anything announced when inflated, and could not be resumed: it fails.
+bool HttpTransfer::refuseUnaskedEncoding() {
+  if (!encoded_ || status_ < 200 || status_ >= 300 || askedGzip_) return true;
+  failure_ = invalid("The server sent '" + url_ + "' with Content-Encoding " +
+                     headers_.find("Content-Encoding").value_or("") + ", which was not asked for");
+  return false;
+}
+
 bool HttpTransfer::chooseFileSink(int status) {
   auto range = parseContentRange(headers_.find("Content-Range").value_or(""));
   if (status == 416 && rangeFrom_ > 0) {
@@ -61,7 +70,8 @@ bool HttpTransfer::chooseFileSink(int status) {
 
 HttpTransfer::Next HttpTransfer::finishFile() {
   if (contentLength_ > 0 && received_ < contentLength_ && !wholeAlready_) {
-    return fail({HttpErrorCode::ConnectionFailure, http_text::kConnectionFailure});
+    return retryAfterConnectionFailure(
+        {HttpErrorCode::ConnectionFailure, http_text::kConnectionFailure});
   }
   std::int64_t size = DownloadFile::sizeOf(config_.temporary);
   if (expectedTotal_ >= 0 && size != expectedTotal_) {
@@ -72,7 +82,7 @@ HttpTransfer::Next HttpTransfer::finishFile() {
   const auto& to = config_.destination;
   std::error_code ec;
   if (encoded_ && config_.allowCompressed) {
-    if (Status s = gzipInflateFile(from, to); !s)
+    if (Status s = gzipInflateFile(from, to, config_.limits.maxAnswerBytes); !s)
       return fail({HttpErrorCode::Compression, s.message()});
     std::filesystem::remove(from, ec);
   } else {

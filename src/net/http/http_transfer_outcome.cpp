@@ -30,7 +30,11 @@ HttpTransfer::Next HttpTransfer::completed(CURLcode result) {
     failure_ = HttpError{HttpErrorCode::FileManagement, s.message()};
   if (failure_) return fail(*failure_);
   if (result == CURLE_OPERATION_TIMEDOUT) return timedOut();
-  if (result != CURLE_OK) return fail(errorFor(result));
+  if (result != CURLE_OK) {
+    HttpError error = errorFor(result);
+    if (error.code == HttpErrorCode::ConnectionFailure) return retryAfterConnectionFailure(error);
+    return fail(error);
+  }
   switch (kind_) {
     case Kind::Redirect:
       return redirect();
@@ -51,6 +55,24 @@ HttpTransfer::Next HttpTransfer::timedOut() {
     return attempt();
   }
   return fail({HttpErrorCode::RequestTimedOut, http_text::kTimedOut});
+}
+
+HttpTransfer::Next HttpTransfer::retryAfterConnectionFailure(HttpError error) {
+  if (connectionRetriesLeft_ <= 0) return fail(std::move(error));
+  --connectionRetriesLeft_;
+  (void)file_.close();
+  waitingToRetry_ = true;
+  retryAt_ = std::chrono::steady_clock::now() +
+             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                 std::chrono::duration<double>(nextRetryDelay_));
+  nextRetryDelay_ *= 2;
+  return Next::Later;
+}
+
+HttpTransfer::Next HttpTransfer::retry() {
+  waitingToRetry_ = false;
+  if (request_->isCancelled()) return cancel();
+  return attempt();
 }
 
 HttpTransfer::Next HttpTransfer::redirect() {
@@ -115,7 +137,7 @@ HttpTransfer::Next HttpTransfer::finish() {
   if (sink_ != Sink::Memory) return finishFile();
   Bytes body = std::move(memory_);
   if (encoded_ && config_.allowCompressed && !body.empty()) {
-    auto inflated = gzipInflate(body);
+    auto inflated = gzipInflate(body, config_.limits.maxAnswerBytes);
     if (!inflated) return fail({HttpErrorCode::Compression, inflated.status().message()});
     body = std::move(*inflated);
   }

@@ -71,6 +71,25 @@ class HttpHeaders {
   std::vector<Field> fields_;
 };
 
+// Bounds that keep a hostile or broken server from exhausting memory, disk or time. Class-wide
+// (HttpRequest::setLimits); a request takes the values in force when it is created.
+struct HttpLimits {
+  // An answer kept in memory may not exceed this, inflated; a gzip file download inflates under
+  // the same cap.
+  std::int64_t maxAnswerBytes = std::int64_t{32} << 20;
+  // Below this many bytes per second for lowSpeedSeconds, an attempt is a time-out (and retried
+  // as one).
+  long lowSpeedBytesPerSecond = 1024;
+  long lowSpeedSeconds = 30;
+  // The response headers must be complete this long after the request went out; a time-out
+  // otherwise.
+  double headerSeconds = 30;
+  // File downloads try again after a connection failure (refused, reset, dropped), waiting
+  // firstRetryDelaySeconds and twice as long before each further try.
+  int connectionRetries = 5;
+  double firstRetryDelaySeconds = 1;
+};
+
 // Free information that callers attach to a request to find their own records again in
 // callbacks (the download engine keeps its record under "DownloadRecord").
 using HttpUserInfo = std::map<std::string, std::any, std::less<>>;

@@ -13,11 +13,24 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/crash_reporter.h"
+
 namespace qx {
 
 // Installs the terminate handler and the fatal-signal handlers; called once per process on the
 // main thread before any screen exists. A second call replaces the prepared text and path.
 void installCrashHandlers(const std::filesystem::path& reportPath, std::string deviceInfo);
+
+namespace linux_host {
+
+class SignalCrashReporter final : public CrashReporter {
+ public:
+  void install(const std::filesystem::path& reportPath, std::string deviceInfo) override {
+    installCrashHandlers(reportPath, std::move(deviceInfo));
+  }
+};
+
+}  // namespace linux_host
 
 }  // namespace qx
 

@@ -1,4 +1,4 @@
-#include "stats/crash_capture.h"
+#include "hosts/linux/crash_capture.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
