@@ -1,6 +1,7 @@
 // Classifying 1,000 installed applications (half of them games in the category database), as a
 // registry reload does: from a cold start (empty classification cache: one database query and
-// one cache write per application) and from a warm cache (a new process: no database query).
+// one cache entry per application, the index written once at the end as at resignation) and
+// from a warm cache (a new process: no database query).
 // Run: build/bench/bench_classification
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include "apps/app_wrap_engine.h"
 #include "data/cate_record_dao.h"
+#include "data/data_valid_cache.h"
 #include "support/sandbox_platform.h"
 
 namespace {
@@ -55,12 +57,14 @@ void BM_ClassifyCold(benchmark::State& state) {
     auto engine = QXAppWrapEngine::create();
     state.ResumeTiming();
     classifyAll(*engine);
+    QXDataValidCache::flushAll();  // the cache's index written, as at resignation
   }
   report(state, before);
 }
 
 void BM_ClassifyWarm(benchmark::State& state) {
   classifyAll(*QXAppWrapEngine::create());  // fills the cache
+  QXDataValidCache::flushAll();
   const auto before = dao().db()->statementCount();
   for (auto _ : state) {
     state.PauseTiming();
@@ -71,7 +75,7 @@ void BM_ClassifyWarm(benchmark::State& state) {
   report(state, before);
 }
 
-BENCHMARK(BM_ClassifyCold)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyCold)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassifyWarm)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The download engine against other download tools, and its own bookkeeping costs.
 //
-// Part 1: three packages of N MiB (512 unless given as the first argument) from kestrix-portal, a
-// process of its own, fetched at once through the engine, then with `aria2c -j3`, then with three
-// parallel `curl` processes. Prints each tool's wall time, aggregate throughput, CPU seconds per
-// GiB, the throughput ratio against the engine, and the engine process's peak memory.
+//   bench_download_engine [MiB] [rounds]     (defaults: 512 MiB, 5 rounds; 0 MiB skips part 1)
 //
-// Part 2: with 100, 1,000 and 5,000 records in the download list, the cost of one add, one pause
-// and one queue-file write (median of repeated runs; every one of them rewrites the queue file).
+// Part 1: three packages of N MiB from kestrix-portal, a process of its own, fetched at once
+// through the engine, with `aria2c -j3` and with three parallel `curl` processes, the three
+// interleaved in each round. Prints each tool's median and 1st-percentile aggregate throughput,
+// median CPU seconds per GiB, failed attempts (counted, not timed), the engine's median
+// throughput over the tool's, and the engine process's peak memory.
+//
+// Part 2: with 100 to 10,000 records in the download list, the cost of one add, one pause, one
+// queue-file write and one load, beside the cost of the same atomic write of a 100-byte file
+// (the disk's floor under every write).
 
 #include "apps/download_engine.h"
 
@@ -26,8 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/stored_list.h"
 #include "net/http/http_request.h"
+#include "samples.h"
 #include "support/portal_fixture.h"
 #include "support/sandbox_platform.h"
 #include "support/temp_dir.h"
@@ -67,32 +73,22 @@ struct Run {
   const char* tool;
   double seconds = 0, cpuSeconds = 0;
   std::uint64_t bytes = 0;
-  int dropped = 0;  // attempts that did not bring every byte (the server cut a connection)
 };
 
-constexpr int kRuns = 3;
-
-// Repeats the attempt until kRuns of them brought all `total` bytes (at most 3 * kRuns
-// attempts); the median of those by wall time.
-template <class Attempt>
-Run medianOfComplete(Attempt attempt, std::uint64_t total) {
-  std::vector<Run> complete;
-  int dropped = 0;
-  for (int i = 0; i < 3 * kRuns && complete.size() < kRuns; ++i) {
-    Run run = attempt();
-    if (run.bytes == total) {
-      complete.push_back(run);
-    } else {
-      ++dropped;
+// One tool's attempts: throughput and CPU per GiB of those that brought every byte; the others
+// are counted as failed.
+struct Tool {
+  const char* name;
+  qx::bench::Samples mibPerSecond, cpuPerGiB;
+  void add(const Run& run, std::uint64_t total) {
+    if (run.bytes != total) {
+      mibPerSecond.fail();
+      return;
     }
+    mibPerSecond.add(double(total) / run.seconds / (1 << 20));
+    cpuPerGiB.add(run.cpuSeconds / (double(total) / kGiB));
   }
-  if (complete.empty()) return Run{"(none complete)"};
-  std::sort(complete.begin(), complete.end(),
-            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  Run median = complete[complete.size() / 2];
-  median.dropped = dropped;
-  return median;
-}
+};
 
 std::uint64_t sizeOf(const std::filesystem::path& path) {
   std::error_code ec;
@@ -187,7 +183,7 @@ Run throughPrograms(const char* tool, const std::vector<std::vector<std::string>
   return run;
 }
 
-void transfers(std::uint64_t mib) {
+void transfers(std::uint64_t mib, int rounds) {
   qx::test::TempDir dir;
   std::vector<std::string> args;
   for (const auto& package : kPackages)
@@ -219,23 +215,24 @@ void transfers(std::uint64_t mib) {
     curls.push_back({"curl", "-s", "-o", files[i].string(), urls[i]});
 
   std::uint64_t total = 3 * (mib << 20);
-  std::vector<Run> runs{medianOfComplete([&] { return throughEngine(urls); }, total)};
+  Tool engine{"engine"}, aria2{"aria2c -j3"}, curl{"3 x curl"};
+  for (int round = 0; round < rounds; ++round) {
+    engine.add(throughEngine(urls), total);
+    aria2.add(throughPrograms("aria2c -j3", aria, files), total);
+    curl.add(throughPrograms("3 x curl", curls, files), total);
+  }
   long peakKiB = statusKiB("VmHWM:");
-  runs.push_back(
-      medianOfComplete([&] { return throughPrograms("aria2c -j3", aria, files); }, total));
-  runs.push_back(
-      medianOfComplete([&] { return throughPrograms("3 x curl", curls, files); }, total));
 
-  std::printf(
-      "three packages of %llu MiB at once from kestrix-portal; median of %d complete runs\n",
-      static_cast<unsigned long long>(mib), kRuns);
-  std::printf("%-11s %9s %12s %12s %16s  %s\n", "tool", "wall s", "MiB/s", "CPU s/GiB",
-              "engine speed vs", "incomplete runs dropped");
-  for (const auto& run : runs) {
-    double rate = double(run.bytes) / run.seconds / (1 << 20);
-    double engineRate = double(runs[0].bytes) / runs[0].seconds / (1 << 20);
-    std::printf("%-11s %9.2f %12.1f %12.2f %16.2f  %d\n", run.tool, run.seconds, rate,
-                run.cpuSeconds / (double(total) / kGiB), engineRate / rate, run.dropped);
+  std::printf("three packages of %llu MiB at once from kestrix-portal; %d rounds, interleaved\n",
+              static_cast<unsigned long long>(mib), rounds);
+  std::printf("%-11s %12s %12s %14s %8s %16s\n", "tool", "MiB/s med", "MiB/s p1", "CPU s/GiB med",
+              "failed", "engine/tool med");
+  for (const Tool* tool : {&engine, &aria2, &curl}) {
+    // The slow tail of a throughput is its 1st percentile.
+    std::printf("%-11s %12.1f %12.1f %14.2f %8d %16.2f\n", tool->name, tool->mibPerSecond.median(),
+                tool->mibPerSecond.quantile(0.01), tool->cpuPerGiB.median(),
+                tool->mibPerSecond.failures(),
+                engine.mibPerSecond.median() / tool->mibPerSecond.median());
   }
   std::printf("engine process peak RSS: %.1f MiB\n\n", double(peakKiB) / 1024);
 }
@@ -254,32 +251,37 @@ int silentPort() {
   return ntohs(address.sin_port);
 }
 
+// Wall and CPU milliseconds of each call.
 template <class F>
-std::pair<double, double> medianMs(int times, F&& f) {
-  std::vector<double> wall, cpu;
+std::pair<qx::bench::Samples, qx::bench::Samples> timeMs(int times, F&& f) {
+  qx::bench::Samples wall, cpu;
   for (int i = 0; i < times; ++i) {
     double c = selfCpu();
     auto start = SteadyClock::now();
     f(i);
-    wall.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
-    cpu.push_back((selfCpu() - c) * 1000);
+    wall.add(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    cpu.add((selfCpu() - c) * 1000);
   }
-  std::sort(wall.begin(), wall.end());
-  std::sort(cpu.begin(), cpu.end());
-  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+  return {wall, cpu};
 }
 
 void overhead() {
   auto& engine = QXDownloadEngine::downloadEngine();
   std::string base = "http://127.0.0.1:" + std::to_string(silentPort()) + "/";
   std::printf(
-      "engine bookkeeping (median of 15; wall ms / CPU ms; each one rewrites the queue file)\n");
-  std::printf("%8s %18s %18s %18s\n", "records", "add", "pause", "queue-file write");
-  for (int count : {100, 1000, 5000}) {
+      "engine bookkeeping, 50 calls each: wall ms median / p99, CPU ms median. An add and a write "
+      "change what the queue file holds and rewrite it (fsync included); a pause changes nothing "
+      "stored and leaves the file alone\n");
+  std::printf("%8s %22s %22s %22s %14s %22s\n", "records", "add", "pause", "queue-file write",
+              "load (CPU ms)", "100-byte file write");
+  auto gameID = [](int i) { return "com.bench.game" + std::to_string(i) + "_1.0"; };
+  for (int count : {100, 1000, 5000, 10000}) {
+    for (const auto& record : engine.getDownloadList())
+      engine.cancelWithGameID(record->gameID.get());
     std::vector<qx::Map> stored;
     for (int i = 0; i < count; ++i) {
       QXDownloadRecord record;
-      record.gameID.set("com.bench.game" + std::to_string(i) + "_1.0");
+      record.gameID.set(gameID(i));
       record.identifier.set("com.bench.game" + std::to_string(i));
       record.url.set(base + "game" + std::to_string(i) + ".ipa");
       record.displayName.set("Game " + std::to_string(i));
@@ -288,13 +290,28 @@ void overhead() {
       stored.push_back(record.encode());
     }
     qx::writeStoredRecords(QXDownloadEngine::getDownloadingCfgPath(), stored);
+    double loadCpu = selfCpu();
     engine.loadDownloadingCfg();
-    auto gameID = [](int i) { return "com.bench.game" + std::to_string(i) + "_1.0"; };
-    auto add = medianMs(15, [&](int i) { engine.resumeWithGameID(gameID(i)); });
-    auto pause = medianMs(15, [&](int i) { engine.pauseWithGameID(gameID(i)); });
-    auto write = medianMs(15, [&](int) { engine.updateDownloadingCfg(); });
-    std::printf("%8d %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f\n", count, add.first, add.second,
-                pause.first, pause.second, write.first, write.second);
+    loadCpu = (selfCpu() - loadCpu) * 1000;
+    auto add = timeMs(50, [&](int i) { engine.resumeWithGameID(gameID(i)); });
+    auto pause = timeMs(50, [&](int i) { engine.pauseWithGameID(gameID(i)); });
+    auto write = timeMs(50, [&](int i) {
+      engine.getDownloadRecordWithGameID(gameID(i))->tempLenth += 1;
+      engine.updateDownloadingCfg();
+    });
+    // The floor under every write on this disk: the same rename and fsyncs for 100 bytes.
+    auto floor = timeMs(50, [&](int) {
+      qx::writeFileAtomically(QXDownloadEngine::getDownloadingCfgPath().parent_path() / "floor",
+                              std::string(100, 'x'));
+    });
+    auto cell = [](const std::pair<qx::bench::Samples, qx::bench::Samples>& t) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%6.2f / %6.2f, %6.2f", t.first.median(), t.first.p99(),
+                    t.second.median());
+      return std::string(text);
+    };
+    std::printf("%8d %22s %22s %22s %14.2f %22s\n", count, cell(add).c_str(), cell(pause).c_str(),
+                cell(write).c_str(), loadCpu, cell(floor).c_str());
   }
 }
 
@@ -302,8 +319,9 @@ void overhead() {
 
 int main(int argc, char** argv) {
   std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 512;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   qx::test::SandboxPlatform sandbox;
-  if (mib > 0) transfers(mib);
+  if (mib > 0) transfers(mib, rounds);
   overhead();
   return 0;
 }

@@ -1,6 +1,7 @@
-// The validity cache at 1k, 5k and 10k entries: one setCache, one getCache, one sweep (half of
-// the entries expired) and loading the index. Every change rewrites the whole index file
-// atomically, so the write cost grows with the entry count.
+// The validity cache at 1k, 5k and 10k entries: one setCache, one setCache with the index write
+// that the group commit makes of it, one getCache, one sweep (half of the entries expired) and
+// loading the index. A change only marks the index dirty; one write a second later takes all
+// changes since, and costs a rewrite of the whole index.
 // Run: build/bench/bench_validity_cache
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,16 @@ void BM_SetCache(benchmark::State& state) {
     cache->setCache("http://127.0.0.1/new?n=" + std::to_string(i++ % 16), qx::Value("answer"), 600);
 }
 
+// A change and the write of the whole index that the group commit makes of it.
+void BM_SetCacheAndWriteIndex(benchmark::State& state) {
+  auto cache = filledCache(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    cache->setCache("http://127.0.0.1/new?n=" + std::to_string(i++ % 16), qx::Value("answer"), 600);
+    cache->flush();
+  }
+}
+
 void BM_GetCache(benchmark::State& state) {
   auto cache = filledCache(static_cast<int>(state.range(0)));
   const std::string key = "http://127.0.0.1/page?id=" + std::to_string(state.range(0) / 2);
@@ -70,6 +81,11 @@ void BM_LoadIndex(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SetCache)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetCacheAndWriteIndex)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetCache)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sweep)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadIndex)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -19,10 +19,13 @@ build() {  # target, sources and libraries...
 }
 readers=("$root/src/base/value.cpp" "$root/src/base/value_json.cpp"
          "$root/src/core/property_list.cpp" "$root/src/core/plist_screen.cpp"
-         "$root/src/core/atomic_file.cpp")
+         "$root/src/core/atomic_file.cpp" "$root/src/core/binary_plist_reader.cpp"
+         "$root/src/core/binary_plist_writer.cpp")
 build m9_decode_fuzz "$root/src/net/m9.cpp"
 build base64_decode_fuzz "$root/src/base/util_coding.cpp"
 build value_readers_fuzz "${readers[@]}" "${plist_libs[@]}"
+build plist_read_fuzz "$root/src/core/binary_plist_reader.cpp" \
+  "$root/src/core/binary_plist_writer.cpp" "$root/src/base/value.cpp"
 build content_range_fuzz "$root/src/net/http/content_range.cpp" "$root/src/net/http/http_types.cpp"
 build bridge_messages_fuzz "$root/src/base/value.cpp" "$root/src/base/value_json.cpp" \
   "$root/src/web/page_call.cpp" "$root/src/web/script_value.cpp" "$root/src/web/page_address.cpp" \
@@ -47,6 +50,7 @@ run() {
 run m9_decode_fuzz 512 "$runs"
 run base64_decode_fuzz 512 "$runs"
 run value_readers_fuzz 4096 "$runs"
+run plist_read_fuzz 4096 "$runs"
 run content_range_fuzz 256 "$runs"
 run bridge_messages_fuzz 4096 "$runs"
 run package_checker_fuzz 4096 $((runs / 20))

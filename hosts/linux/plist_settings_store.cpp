@@ -111,6 +111,8 @@ void PlistSettingsStore::set(std::string_view key, Value value) {
   std::lock_guard lock(mutex_);
   ProcessLock processLock(file_);
   refreshLocked();
+  // Setting what is already stored changes nothing: the file is left alone.
+  if (const Value* stored = values_.find(key); stored && *stored == value) return;
   values_.set(key, std::move(value));
   writeLocked();
 }

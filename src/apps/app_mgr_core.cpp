@@ -37,8 +37,13 @@ std::shared_ptr<QXAppWrapEngine> QXAppMgrCore::appWrapEngine() {
 }
 
 void QXAppMgrCore::start() {
-  std::call_once(recovered_, [this] { recoverInterruptedWork(); });
-  downloadEngine_.loadDownloadingCfgAysn();
+  bool recoveredNow = false;
+  std::call_once(recovered_, [&] {
+    recoverInterruptedWork();
+    recoveredNow = true;
+  });
+  // The recovery has just read the queue file: a second read would find nothing new.
+  if (!recoveredNow) downloadEngine_.loadDownloadingCfgAysn();
   appBrowserEngine_.reloadAllAppsAsyn();
 }
 

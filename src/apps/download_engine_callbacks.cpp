@@ -79,8 +79,9 @@ void QXDownloadEngine::requestData(const qx::HttpRequestPtr& request, std::int64
   if (!isSuccess(request->responseStatusCode())) return;  // an error page's bytes are no progress
   step(
       request,
-      [length](QXDownloadRecord& record) {
+      [this, length](QXDownloadRecord& record) {
         qx::receiveBytes(record, static_cast<std::uint64_t>(length), now());
+        list_.writeIfDue(now());
       },
       &QXDownloadDelegate::fetchReceiveData);
 }

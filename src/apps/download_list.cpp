@@ -1,7 +1,11 @@
 #include "apps/download_list.h"
 
+#include <unordered_set>
+
 #include "base/log.h"
+#include "core/atomic_file.h"
 #include "core/damaged_file.h"
+#include "core/property_list.h"
 #include "core/stored_list.h"
 
 namespace qx {
@@ -83,12 +87,29 @@ void DownloadList::write() {
 void DownloadList::writeIgnoringBatch() {
   std::lock_guard guard(mutex_);
   if (keepUnreadableFile_) return;
-  std::vector<Map> stored;
+  Array stored;
   stored.reserve(records_.size());
-  for (const auto& record : records_) stored.push_back(record->encode());
+  for (const auto& record : records_) stored.emplace_back(record->encode());
+  Value content(std::move(stored));
+  // Compared before encoding: the property-list writer is most of a write's CPU time.
+  if (content == fileContent_) return;
+  auto bytes = encodePropertyList(content);
   // A failed write is not fatal: the next change writes the whole list again.
-  if (Status status = writeStoredRecords(file_, stored); !status)
+  Status status = bytes ? writeFileAtomically(file_, *bytes) : bytes.status();
+  if (!status) {
     logLine("download queue not saved: " + status.message());
+    fileContent_.reset();
+    return;
+  }
+  fileContent_ = std::move(content);
+}
+
+void DownloadList::writeIfDue(double now) {
+  std::lock_guard guard(mutex_);
+  if (!lastWrite_) lastWrite_ = now;  // the headers were just written
+  if (batch_ || now - *lastWrite_ < 1.0) return;
+  lastWrite_ = now;
+  writeIgnoringBatch();
 }
 
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
@@ -100,20 +121,29 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
     // A file that cannot be moved aside must not be overwritten by the next change either.
     keepUnreadableFile_ = !setAsideDamagedFile(
         file_, reason, "the download queue starts empty; partial files stay where they are");
+    fileContent_.reset();
     return std::nullopt;
   }
   if (!allCurrent(stored->array())) keepUnreadableFile_ = true;
-  if (stored->isNull()) return std::nullopt;
+  if (stored->isNull()) {
+    fileContent_.reset();
+    return std::nullopt;
+  }
 
+  std::unordered_set<std::string> listed;
+  for (const auto& record : records_)
+    if (auto gameID = record->gameID.get()) listed.insert(*gameID);
   std::vector<QXDownloadRecordPtr> loaded;
+  loaded.reserve(stored->array().size());
   for (const Value& item : stored->array()) {
     auto record = QXDownloadRecord::decode(item.map());
     loaded.push_back(record);
     auto gameID = record->gameID.get();
-    if (!gameID || indexOfLocked(*gameID) >= 0) continue;
+    if (!gameID || !listed.insert(*gameID).second) continue;
     record->dowloadState = QXDownloadStatePaused;
     records_.push_back(record);
   }
+  fileContent_ = std::move(*stored);
   return loaded;
 }
 

@@ -8,7 +8,9 @@
 //
 // The file is rewritten whole. A file that exists but cannot be read (truncated, garbage, records
 // of another version) loads as an empty queue and is kept as it is until the list changes, so a
-// read failure never turns into lost downloads by itself.
+// read failure never turns into lost downloads by itself. A write of what the file already holds
+// (as last read or written) is skipped: each write costs an fsync, and a command that changed
+// nothing leaves the file untouched.
 
 #include <filesystem>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "apps/download_record.h"
+#include "base/value.h"
 
 namespace qx {
 
@@ -44,6 +47,9 @@ class DownloadList {
   void write();
   // Writes the list whether or not a batch runs.
   void writeIgnoringBatch();
+  // Writes unless a batch runs or the last write is less than a second old (at monotonic time
+  // `now`, in seconds): transfer progress is saved about once a second, not at every read.
+  void writeIfDue(double now);
 
   // Appends, in file order, each stored record that has a gameID not yet in the list, with state
   // paused. Returns every record of the file (the skipped ones too); nothing when the file is
@@ -59,6 +65,8 @@ class DownloadList {
   std::vector<QXDownloadRecordPtr> records_;
   bool batch_ = false;
   bool keepUnreadableFile_ = false;
+  std::optional<Value> fileContent_;  // what the file holds, as last read or written
+  std::optional<double> lastWrite_;   // monotonic seconds, for writeIfDue()
 };
 
 }  // namespace qx

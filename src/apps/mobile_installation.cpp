@@ -22,6 +22,18 @@ qx::InstallationService* service() {
 
 qx::Status noService() { return qx::Status::error("no installation service is available", -1); }
 
+// The copy is a second name for the package's bytes, not a second set of them: a finished
+// package is never written again (a new download of it is renamed into place), so the installation
+// reads what the copy named when it was made, whatever happens to the package meanwhile. Bytes are
+// copied only where a link cannot be made (another file system).
+bool makeInstallCopy(const fs::path& package, const fs::path& copy, std::error_code& error) {
+  fs::remove(copy, error);
+  fs::create_hard_link(package, copy, error);
+  if (!error) return true;
+  fs::copy_file(package, copy, fs::copy_options::overwrite_existing, error);
+  return !error;
+}
+
 }  // namespace
 
 std::vector<qx::Value> QXMobileInstallation::browse() {
@@ -48,9 +60,8 @@ qx::Status QXMobileInstallation::copyToInstallWithReason(const std::string& pack
   const fs::path copy = QXSandbox::touch(QXSandbox::tmpPath()) /
                         (kCopyPrefix + fs::path(packagePath).filename().string());
   std::error_code error;
-  fs::copy_file(packagePath, copy, fs::copy_options::overwrite_existing, error);
   qx::Status result;
-  if (error) {
+  if (!makeInstallCopy(packagePath, copy, error)) {
     result = qx::Status::error(
         "cannot copy " + packagePath + " to " + copy.string() + ": " + error.message(), -1);
     qx::logLine("install: " + result.message());

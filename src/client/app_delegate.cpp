@@ -69,6 +69,7 @@ void AppDelegate::applicationWillResignActive() {
   const auto& hooks = qx::lifecycleHooks();
   qx::callHook(hooks.saveDownloadQueue);
   qx::callHook(hooks.saveAppSizes);
+  qx::callHook(hooks.saveCaches);
   qx::callHook(hooks.stopNetStateListener);
   if (auto since = foregroundDate()) {
     addLog(qx::events::kUsingTime, {static_cast<int>(std::trunc(std::fabs(wallNow() - *since)))});

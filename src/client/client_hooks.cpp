@@ -55,6 +55,7 @@ LifecycleHooks defaultLifecycleHooks() {
     detachRegistryRecords();
   };
   hooks.saveAppSizes = [] { QXAppFileSizeManager::sharedAppFileSizeManager().updateAppSizeCfg(); };
+  hooks.saveCaches = [] { QXDataValidCache::flushAll(); };
   hooks.canOpenApp = [](const std::string& identifier) {
     return QXAppMgrCore::appBrowserEngine().isCanOpenApp(identifier);
   };

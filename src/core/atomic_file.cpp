@@ -3,12 +3,12 @@
 // POSIX file calls: the standard library has no way to flush a file or a directory to disk.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace qx {
 namespace {
@@ -55,13 +55,26 @@ void syncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// One allocation of the file's size, read straight into: a stream copied every byte twice.
 std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+  std::string bytes(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), '\0');
+  size_t filled = 0;
+  for (;;) {
+    char more[4096];  // past the size: the file grew, or reports none (/proc)
+    const bool inPlace = filled < bytes.size();
+    const ssize_t n = inPlace ? ::read(fd.get(), bytes.data() + filled, bytes.size() - filled)
+                              : ::read(fd.get(), more, sizeof more);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (!inPlace) bytes.append(more, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/run_loop.h"
 #include "core/services.h"
 
 namespace qx {
@@ -54,8 +55,11 @@ bool DispatchQueue::isCurrent() const {
 
 void DispatchQueue::work() {
   while (auto task = tasks_->popDue(std::chrono::steady_clock::time_point::max())) {
+    // What the task changes may be what a waiting main loop waits for.
+    RunLoop::backgroundTaskStarted();
     (*task)();
     tasks_->taskDone();
+    RunLoop::backgroundTaskEnded();
   }
 }
 

@@ -29,6 +29,7 @@ struct LifecycleHooks {
   // Resignation (main thread).
   std::function<void()> saveDownloadQueue;
   std::function<void()> saveAppSizes;
+  std::function<void()> saveCaches;  // the validity caches' pending index writes
   std::function<void()> stopNetStateListener;
   std::function<void()> uploadStatistics;
   // Memory warning (low-priority global queue).

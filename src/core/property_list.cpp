@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "core/atomic_file.h"
+#include "core/binary_plist_reader.h"
+#include "core/binary_plist_writer.h"
 #include "core/plist_screen.h"
 
 namespace qx {
@@ -234,14 +236,18 @@ Result<Value> readPropertyListBytes(std::string_view bytes) {
     return Status::error("too large for a property list");
   }
   if (Status nesting = screenPropertyList(bytes, kMaxValueNesting); !nesting) return nesting;
-  plist_t node = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
-  PlistPtr root(node);
-  if (!root) return Status::error("malformed property list");
-  Value value = valueFromPlist(root.get());
-  if (!textIsUtf8(value))
+  // Binary lists are read straight into values; libplist takes what that reader leaves.
+  std::optional<Value> value = readBinaryPropertyList(bytes);
+  if (!value) {
+    plist_t node = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+    PlistPtr root(node);
+    if (!root) return Status::error("malformed property list");
+    value = valueFromPlist(root.get());
+  }
+  if (!textIsUtf8(*value))
     return Status::error("malformed property list: text that is not UTF-8 or holds a NUL");
-  return value;
+  return std::move(*value);
 }
 
 std::optional<Value> decodePropertyList(std::string_view bytes) {
@@ -251,15 +257,7 @@ std::optional<Value> decodePropertyList(std::string_view bytes) {
 }
 
 Result<std::string> encodePropertyList(const Value& value) {
-  auto root = plistFromValue(value);
-  if (!root) return root.status();
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root->get(), &bytes, &length);
-  if (!bytes) return Status::error("the property list could not be encoded");
-  std::string out(bytes, length);
-  plist_to_bin_free(bytes);
-  return out;
+  return writeBinaryPropertyList(value);
 }
 
 std::optional<Value> readPropertyList(const std::filesystem::path& path) {

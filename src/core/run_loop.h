@@ -21,13 +21,26 @@ class RunLoop final : public MainQueue {
 
   // Runs tasks until quit().
   void run();
-  // Runs tasks until the condition holds (checked after each task) or the time-out passes;
-  // returns whether the condition held. For tests and for commands waiting on a result.
+  // Runs tasks until the condition holds or the time-out passes; returns whether the condition
+  // held. For tests and for commands waiting on a result. The condition is checked after each
+  // task of this loop and when a dispatch-queue task starts or ends; while one runs (it may
+  // change the condition at any moment, say before it blocks), every 10 ms too. With nothing
+  // running elsewhere the wait is idle: it sleeps until the next task is due.
   bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
   // Thread-safe: makes the running run() return after the current task.
   void quit();
 
+  // Thread-safe; a dispatch queue calls these around each task. Both wake the loops inside
+  // runUntil().
+  static void backgroundTaskStarted();
+  static void backgroundTaskEnded();
+  // Thread-safe: has every loop inside runUntil() check its condition again, for threads other
+  // than the dispatch queues' that change what a condition reads.
+  static void wakeWaitingLoops();
+
  private:
+  class WaitingLoop;  // registers a runUntil() in progress
+
   TimerQueue tasks_;
   std::atomic<std::thread::id> owner_{};
   std::atomic<bool> quit_{false};

@@ -16,7 +16,13 @@ Result<Value> readStoredValue(const std::filesystem::path& path) {
 }
 
 Status writeStoredValue(const std::filesystem::path& path, const Value& value) {
-  return writePropertyList(path, value);
+  auto bytes = encodePropertyList(value);
+  if (!bytes)
+    return Status::error("cannot write " + path.string() + ": " + bytes.status().message());
+  // A file that already holds these bytes is left alone: rewriting it would cost an fsync and a
+  // rename for nothing, and tell whoever watches the file that it changed.
+  if (readFile(path) == *bytes) return Status::ok();
+  return writeFileAtomically(path, *bytes);
 }
 
 Result<std::vector<Map>> readStoredRecords(const std::filesystem::path& path,

@@ -2,7 +2,8 @@
 // The ".cfg" container: a property list file rewritten whole after each change. A list of
 // records is an array of maps, each carrying its 32-bit "CUR_VERSION"; a record of another
 // version loads as nothing and is skipped. Writes are atomic: a crash leaves the old file or the
-// new one. Thread-safe for distinct paths; callers serialise writes to one file.
+// new one; a write of what the file already holds leaves it untouched. Thread-safe for distinct
+// paths; callers serialise writes to one file.
 
 #include <cstdint>
 #include <filesystem>

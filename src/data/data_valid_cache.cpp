@@ -1,12 +1,15 @@
 #include "data/data_valid_cache.h"
 
+#include <chrono>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "base/log.h"
 #include "base/string_extension.h"
 #include "core/atomic_file.h"
 #include "core/damaged_file.h"
+#include "core/dispatch_queue.h"
 #include "core/property_list.h"
 #include "core/sandbox.h"
 #include "core/services.h"
@@ -26,6 +29,37 @@ constexpr const char* kKey = "key";
 constexpr const char* kIsFile = "isFile";
 constexpr const char* kExpires = "expires";
 constexpr const char* kValue = "value";
+
+// How long index changes gather before one write takes them all.
+constexpr std::chrono::milliseconds kGroupCommitDelay{1000};
+
+// Every cache alive, for flushAll().
+class LiveCaches {
+ public:
+  void add(QXDataValidCache* cache) {
+    std::lock_guard lock(mutex_);
+    caches_.insert(cache);
+  }
+  void remove(QXDataValidCache* cache) {
+    std::lock_guard lock(mutex_);
+    caches_.erase(cache);
+  }
+  // Holds the lock throughout, so no cache is destroyed while it is flushed.
+  template <class F>
+  void forEach(F&& f) {
+    std::lock_guard lock(mutex_);
+    for (QXDataValidCache* cache : caches_) f(*cache);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_set<QXDataValidCache*> caches_;
+};
+
+LiveCaches& liveCaches() {
+  static LiveCaches* caches = new LiveCaches();  // never destroyed: caches outlive statics
+  return *caches;
+}
 
 // The decimal text of a 32-bit hash of the key's upper-case MD5 text.
 std::string valueFileName(const std::string& key) { return qx::hashMD5String(key); }
@@ -56,14 +90,31 @@ QXDataValidCache& QXDataValidCache::defaultCache() {
   return *qx::services().shared<QXDataValidCache>([] { return new QXDataValidCache(); });
 }
 
-QXDataValidCache::QXDataValidCache() {
+QXDataValidCache::QXDataValidCache() : QXDataValidCache(std::string()) {}
+
+QXDataValidCache::QXDataValidCache(std::string cacheUser) : cacheUser_(std::move(cacheUser)) {
+  owner_->cache = this;
+  liveCaches().add(this);
   std::lock_guard lock(mutex_);
   loadCfgLocked();
 }
 
-QXDataValidCache::QXDataValidCache(std::string cacheUser) : cacheUser_(std::move(cacheUser)) {
+QXDataValidCache::~QXDataValidCache() {
+  liveCaches().remove(this);
+  {
+    std::lock_guard lock(owner_->mutex);  // waits for a scheduled write that runs now
+    owner_->cache = nullptr;
+  }
+  flush();
+}
+
+void QXDataValidCache::flush() {
   std::lock_guard lock(mutex_);
-  loadCfgLocked();
+  if (dirty_) writeCfgLocked();
+}
+
+void QXDataValidCache::flushAll() {
+  liveCaches().forEach([](QXDataValidCache& cache) { cache.flush(); });
 }
 
 fs::path QXDataValidCache::directoryLocked() {
@@ -131,6 +182,20 @@ void QXDataValidCache::loadCfgLocked() {
 }
 
 void QXDataValidCache::updateCfgLocked() {
+  dirty_ = true;
+  if (writePending_) return;
+  writePending_ = true;
+  qx::globalQueue(qx::QueuePriority::Low).asyncAfter(kGroupCommitDelay, [owner = owner_] {
+    std::lock_guard lock(owner->mutex);
+    if (!owner->cache) return;
+    std::lock_guard cacheLock(owner->cache->mutex_);
+    owner->cache->writePending_ = false;
+    if (owner->cache->dirty_) owner->cache->writeCfgLocked();
+  });
+}
+
+void QXDataValidCache::writeCfgLocked() {
+  dirty_ = false;
   qx::Array items;
   items.reserve(index_.size());
   for (const auto& [key, entry] : index_) {
@@ -227,6 +292,7 @@ void QXDataValidCache::cleanOutTimeCache() {
 void QXDataValidCache::changeUserCache(const std::string& cacheUser) {
   std::lock_guard lock(mutex_);
   if (cacheUser == cacheUser_) return;
+  if (dirty_) writeCfgLocked();  // the pending changes belong to the user left
   directory_.reset();
   cacheUser_ = cacheUser;
   loadCfgLocked();
@@ -237,4 +303,5 @@ void QXDataValidCache::deleteUserCache() {
   std::error_code ignored;
   fs::remove_all(directoryLocked(), ignored);
   directory_.reset();
+  dirty_ = false;  // a pending write would bring the deleted index back
 }

@@ -7,8 +7,14 @@
 // low-priority global queue. mutex_ guards the index, the directory, the user and every file of
 // the cache, so each operation (index rewrite and value files included) is one step for the
 // others. The index file is rewritten whole, through a temporary file and a rename.
+//
+// Index writes are a group commit: a change marks the index dirty and, when no write is pending,
+// schedules one on the low-priority global queue a second later; resignation and destruction
+// write at once (flush()). A killed process loses at most the last second of entries, which
+// costs only a refetch, instead of every change paying for a whole rewrite and its fsync.
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +32,14 @@ class QXDataValidCache : public QXCache {
   // Both load the index of their directory.
   QXDataValidCache();
   explicit QXDataValidCache(std::string cacheUser);  // initWithCacheUser
+  ~QXDataValidCache();                               // writes a dirty index
+  QXDataValidCache(const QXDataValidCache&) = delete;
+  QXDataValidCache& operator=(const QXDataValidCache&) = delete;
+
+  // Writes the index now when it changed since its last write.
+  void flush();
+  // flush() on every live cache; called at resignation.
+  static void flushAll();
 
   // Computed and created on first use.
   std::filesystem::path cacheDirectory();
@@ -69,12 +83,24 @@ class QXDataValidCache : public QXCache {
   // All below: mutex_ is held.
   std::filesystem::path directoryLocked();
   void loadCfgLocked();
+  // The index changed: schedules its write.
   void updateCfgLocked();
+  void writeCfgLocked();
   bool removeLocked(const std::string& key);
   std::optional<qx::Value> objectForKeyLocked(const std::string& key);
   bool saveObjectLocked(const qx::Value& value, const std::string& key);
 
+  // What a scheduled write reaches the cache through; the destructor empties it, so a write
+  // that runs later finds no cache instead of a dead one.
+  struct Owner {
+    std::mutex mutex;
+    QXDataValidCache* cache = nullptr;
+  };
+
+  std::shared_ptr<Owner> owner_ = std::make_shared<Owner>();
   std::mutex mutex_;
+  bool dirty_ = false;         // the index changed since its last write
+  bool writePending_ = false;  // a write is scheduled
   std::unordered_map<std::string, Entry> index_;
   std::optional<std::filesystem::path> directory_;
   std::string cacheUser_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "data/answer_server.h"
 #include "data/cate_record_dao.h"
 #include "data/data_fixture.h"
+#include "data/data_valid_cache.h"
 #include "data/sqlite/database.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
@@ -59,6 +61,7 @@ TEST_F(GameClassification, AFoundIdentifierIsAnsweredFromMemoryThenFromTheCacheF
   EXPECT_EQ(engine->getCateRecord(id)->cateID, "1");  // memory
 
   clock().advance(30 * kDay - 1);
+  QXDataValidCache::flushAll();  // the process resigns
   auto nextProcess = QXAppWrapEngine::create();
   nextProcess->reloadAppCate(id);
   EXPECT_EQ(nextProcess->getCateRecord(id)->cateID, "1");  // cache
@@ -152,6 +155,7 @@ TEST_F(GameClassification, FlagsMissingFromMemoryAndCacheAreAskedInOneCompressed
 
   engine->reloadHasTypes({"1001", "1002", "1003"});  // only the unknown one is asked
   waitForRequests();
+  QXDataValidCache::flushAll();  // the process resigns
   auto nextProcess = QXAppWrapEngine::create();
   nextProcess->reloadHasTypes({"1001", "1002"});  // from the cache: no request
   waitForRequests();
@@ -162,8 +166,12 @@ TEST_F(GameClassification, FlagsMissingFromMemoryAndCacheAreAskedInOneCompressed
   QXAppWrapEngine::create()->reloadHasTypes({"1002"});  // expired: asked again
   waitForRequests();
 
-  EXPECT_EQ(server_.bodies(), (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])",
-                                                        R"(["1004"])", R"(["1002"])"}));
+  // The last two requests run at the same time: either may arrive first.
+  auto bodies = server_.bodies();
+  ASSERT_EQ(bodies.size(), 4u);
+  std::sort(bodies.begin() + 2, bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{R"(["1001","1002"])", R"(["1003"])", R"(["1002"])",
+                                              R"(["1004"])"}));
   EXPECT_TRUE(server_.allCompressed());
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,7 @@ TEST_F(ValidityCache, EntriesExpireByTheClockAndReadingRemovesThem) {
   EXPECT_EQ(cache.getCache("later"), Value("l"));
 
   // What reading removed is gone from the index file too.
+  cache.flush();
   QXDataValidCache reloaded;
   EXPECT_FALSE(reloaded.hasCached("minute"));
   EXPECT_EQ(reloaded.getCache("later"), Value("l"));
@@ -69,6 +71,7 @@ TEST_F(ValidityCache, AutoStorageKeepsSmallValuesInTheIndexAndLargeOnesInFiles) 
   };
   QXDataValidCache cache;
   for (const auto& c : cases) cache.setCacheAuto(c.key, c.value, 100);
+  cache.flush();
   QXDataValidCache reloaded;
   for (const auto& c : cases) {
     EXPECT_EQ(fs::exists(reloaded.cacheFileNameWithKey(c.key)), c.inFile) << c.key;
@@ -124,6 +127,8 @@ TEST_F(ValidityCache, CacheUsersKeepSeparateDirectoriesAndKeys) {
   apps.setCache("k", Value("apps"), 100);
   apps.setCache("only-apps", Value(1), 100);
 
+  shared.flush();
+  apps.flush();
   EXPECT_EQ(shared.getCfgPath(), cacheRoot() / "DataCache.cfg");
   EXPECT_EQ(apps.getCfgPath(), cacheRoot() / "AppsInfo" / "DataCache.cfg");
   EXPECT_EQ(QXDataValidCache().getCache("k"), Value("shared"));
@@ -148,6 +153,7 @@ TEST_F(ValidityCache, SweepDeletesExpiredEntriesAndTheirFilesOnly) {
   EXPECT_FALSE(cache.hasCached("short-index"));
   EXPECT_FALSE(cache.hasCached("short-file"));
   EXPECT_FALSE(fs::exists(shortFile));
+  cache.flush();
   QXDataValidCache reloaded;
   EXPECT_FALSE(reloaded.hasCached("short-index"));
   EXPECT_EQ(reloaded.getCache("long"), Value(2));
@@ -177,6 +183,7 @@ TEST_F(ValidityCache, ConcurrentSweepsLoseNoValidEntryAndLeaveAConsistentIndex) 
   ASSERT_TRUE(sandbox().runUntil([&] { return sweepsDone == sweepsQueued; }, 30s));
   clock().advance(5);
   cache.cleanOutTimeCache();
+  cache.flush();
 
   QXDataValidCache reloaded;
   for (int i = 0; i < kRounds; ++i) {
@@ -209,11 +216,33 @@ TEST_F(ValidityCache, UnreadableIndexStartsEmptyAndKeepsWhatItNamed) {
     setAside |= entry.path().filename().string().starts_with("DataCache.cfg.damaged-");
   EXPECT_TRUE(setAside);
   cache.setCache("new", Value(1), 100);
+  cache.flush();
   EXPECT_EQ(QXDataValidCache().getCache("new"), Value(1));
+}
+
+// Index changes gather into one write a second after the first of them; resignation writes
+// what is pending at once, and so does a cache that goes away.
+TEST_F(ValidityCache, IndexWritesGatherIntoOneWriteASecondLaterOrAtResignation) {
+  auto cache = std::make_unique<QXDataValidCache>();
+  const fs::path index = cache->getCfgPath();
+  for (int i = 0; i < 50; ++i) cache->setCache("k" + std::to_string(i), Value(i), 100);
+  EXPECT_FALSE(fs::exists(index)) << "no write per change";
+  clock().advance(1);
+  ASSERT_TRUE(sandbox().runUntil([&] { return fs::exists(index); }, 10s));
+  EXPECT_EQ(QXDataValidCache().getCache("k49"), Value(49));
+
+  cache->setCache("at-resignation", Value(1), 100);
+  QXDataValidCache::flushAll();
+  EXPECT_TRUE(QXDataValidCache().hasCached("at-resignation"));
+
+  cache->setCache("at-destruction", Value(2), 100);
+  cache.reset();
+  EXPECT_TRUE(QXDataValidCache().hasCached("at-destruction"));
 }
 
 TEST_F(ValidityCache, DefaultCacheIsOneSharedInstance) {
   QXDataValidCache::defaultCache().setCache("k", Value("v"), 100);
+  QXDataValidCache::flushAll();
   EXPECT_EQ(&QXDataValidCache::defaultCache(), &QXDataValidCache::defaultCache());
   EXPECT_EQ(QXDataValidCache().getCache("k"), Value("v"));
 }

@@ -224,10 +224,12 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
     const char* name;
     void (QXDownloadEngine::*batch)(const QXDownloadEngine::Records&, const std::function<void()>&);
     size_t listed, requests;
+    int writes;
   } cases[] = {
-      {"pause restored records", &QXDownloadEngine::pauseDownloadBatch, 4, 0},
-      {"add", &QXDownloadEngine::addDownloadBatch, 4, 4},
-      {"cancel", &QXDownloadEngine::cancelDownloadBatch, 0, 0},
+      // Pausing what was restored paused changes nothing the file holds: it is left alone.
+      {"pause restored records", &QXDownloadEngine::pauseDownloadBatch, 4, 0, 0},
+      {"add", &QXDownloadEngine::addDownloadBatch, 4, 4, 1},
+      {"cancel", &QXDownloadEngine::cancelDownloadBatch, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +237,7 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
     bool finished = false;
     (engine().*c.batch)(restored, [&] { finished = true; });
     EXPECT_TRUE(finished);
-    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(writes.count(), c.writes);
     EXPECT_EQ(storedGameIDs().size(), c.listed);
     EXPECT_EQ(
         std::count_if(restored.begin(), restored.end(), [](auto& r) { return r->isRequesting(); }),

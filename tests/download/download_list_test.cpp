@@ -1,6 +1,7 @@
 #include "apps/download_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -161,6 +162,35 @@ TEST_F(DownloadListTest, WritesAreHeldBackWhileABatchRuns) {
   list_.remove("a_1");
   list_.write();
   EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"b_1"}));
+}
+
+// A rewrite replaces the file (a new inode); an unchanged list leaves it alone, and progress is
+// saved at most once a second.
+TEST_F(DownloadListTest, FileIsRewrittenOnlyWhenItsContentChangesAndProgressAtMostOnceASecond) {
+  auto inode = [&] {
+    struct stat info {};
+    return ::stat(file().c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  store({record("a_1"), record("b_1")});
+  ASSERT_TRUE(list_.load());
+  const ino_t stored = inode();
+  list_.write();
+  list_.writeIgnoringBatch();
+  EXPECT_EQ(inode(), stored) << "restoring paused changed nothing the file holds";
+
+  list_.find("a_1")->tempLenth = 5;
+  list_.writeIfDue(100.0);
+  list_.writeIfDue(100.9);
+  EXPECT_EQ(inode(), stored) << "less than a second since the first progress";
+  list_.writeIfDue(101.0);
+  EXPECT_NE(inode(), stored);
+  auto written = qx::readStoredRecords(file(), QXDownloadRecord::kCurrentVersion);
+  EXPECT_EQ(qx::Value(written->at(0))["tempLenth"], qx::Value(5));
+
+  const ino_t progressed = inode();
+  list_.write();
+  list_.writeIfDue(102.5);
+  EXPECT_EQ(inode(), progressed) << "nothing changed since";
 }
 
 }  // namespace

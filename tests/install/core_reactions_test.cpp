@@ -23,9 +23,11 @@ class CoreReactionsTest : public InstallTest {
 
 TEST_F(CoreReactionsTest, InstallationReloadsTheRegistryAndRemovalDropsTheApplication) {
   engine().installInQueue(recordFor(TestApp{.identifier = "com.example.core"}), true);
-  ASSERT_TRUE(log_->waitFor(
-      [&] { return registry().isInstalled("com.example.core") && !registry().isLoading(); }));
-  EXPECT_GE(log_->count("finish"), 1u);
+  // The reload ends with its report, which comes just after the loading flag is cleared.
+  ASSERT_TRUE(log_->waitFor([&] {
+    return registry().isInstalled("com.example.core") && !registry().isLoading() &&
+           log_->count("finish") >= 1;
+  }));
 
   engine().unInstallInQueue("com.example.core");
   EXPECT_FALSE(registry().isInstalled("com.example.core")) << "dropped at once, without a reload";

@@ -1,12 +1,17 @@
 // The install engine over the virtual device: lists and their files, queued and direct
 // installations, refused packages, the uninstall queue, and two installations from two threads.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "apps/install_pkg_engine.h"
 #include "core/stored_list.h"
 #include "install_fixture.h"
+#include "platform/installation_service.h"
+#include "platform/platform.h"
 
 namespace qx::test {
 namespace {
@@ -85,6 +90,44 @@ TEST_F(InstallEngineTest, QueuedInstallationInstallsFromATemporaryCopyAndKeepsTh
   EXPECT_FALSE(record->isInstalling);
   EXPECT_EQ(engine().installingCount(), 0u);
   EXPECT_TRUE(storedGameIDs(QXInstallPkgEngine::getInstallingCfgPath()).empty());
+}
+
+// Stands in for the device: notes the file that it was handed and what that file is.
+class WitnessInstaller final : public InstallationService {
+ public:
+  bool available() const override { return true; }
+  std::vector<Value> browse() override { return {}; }
+  int install(const std::string& path) override {
+    handed = path;
+    handedFile = fs::status(path).type() == fs::file_type::regular;
+    handedInode = inodeOf(path);
+    return 0;
+  }
+  int uninstall(const std::string&) override { return -1; }
+  static ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+  std::string handed;
+  bool handedFile = false;
+  ino_t handedInode = 0;
+};
+
+TEST_F(InstallEngineTest, TemporaryCopyIsASecondNameForThePackageNotACopyOfItsBytes) {
+  auto record = recordFor(TestApp{.identifier = "com.example.linked", .version = "1.0"});
+  auto witness = std::make_shared<WitnessInstaller>();
+  auto device = std::exchange(platform().installer, witness);
+
+  engine().installInQueue(record, true);
+  platform().installer = device;
+
+  const fs::path package = *record->downloadPath.get();
+  EXPECT_EQ(fs::path(witness->handed),
+            QXSandbox::tmpPath() / ("Install_" + package.filename().string()));
+  EXPECT_TRUE(witness->handedFile);
+  EXPECT_EQ(witness->handedInode, WitnessInstaller::inodeOf(package));
+  EXPECT_FALSE(fs::exists(witness->handed)) << "the copy is removed afterwards";
+  EXPECT_EQ(fs::hard_link_count(package), 1u);
 }
 
 TEST_F(InstallEngineTest, DirectInstallationReturnsTheResultAndLeavesTheQueue) {

@@ -1,5 +1,6 @@
 // Request queues (concurrency limit, priority order, queue delegate) and cancelling.
 
+#include "core/run_loop.h"
 #include "http_fixture.h"
 
 using namespace std::chrono_literals;
@@ -15,6 +16,7 @@ class Gate {
       std::unique_lock lock(mutex_);
       ++arrived_;
       maxWaiting_ = std::max(maxWaiting_, ++waiting_);
+      RunLoop::wakeWaitingLoops();  // the test's main loop waits for arrivals
       changed_.wait_for(lock, 20s, [&] { return open_; });
       --waiting_;
       res.set_content("ok", "text/plain");

@@ -28,6 +28,7 @@ constexpr int kZipMadeByUnix = 3;
 // This minizip reads the 64-bit size of a large entry as this 32-bit marker, so an entry of
 // 4 GiB or more cannot be bounded reliably and is refused.
 constexpr std::uint64_t kZip64Marker = 0xffffffffu;
+constexpr std::uint64_t kEarlyWritebackBytes = 1 << 20;
 
 struct UnzipCloser {
   void operator()(void* file) const { unzClose(file); }
@@ -209,7 +210,8 @@ Status extractFile(unzFile zip, const PlannedEntry& entry, const fs::path& into)
     return Status::ok();
   });
   if (!read) return read;
-  if (::fsync(fd.get()) != 0) return writeFailure(entry);
+  // Starts writing a large file back now, so the barrier at the end finds less left to do.
+  if (entry.size >= kEarlyWritebackBytes) ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return Status::ok();
 }
 
@@ -226,15 +228,22 @@ Status extractAll(unzFile zip, const Plan& plan, const fs::path& into) {
   return Status::ok();
 }
 
-Status syncDirectories(const fs::path& root) {
+// Gives every directory its mode, then puts one durability barrier under the whole package:
+// every file and directory written under `root` reaches the disk before the installation is
+// committed. An fsync per file and per directory waited for a journal commit each, which made
+// thousands of small files take minutes; one sync of the file system waits once.
+Status settleTree(const fs::path& root) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      if (::chmod(it->path().c_str(), kDirectoryMode) != 0 || !syncDirectory(it->path()))
-        return fail(kInstallDeviceError, "cannot sync " + it->path().string());
+    if (it->is_directory(ec) && !it->is_symlink(ec) &&
+        ::chmod(it->path().c_str(), kDirectoryMode) != 0)
+      return fail(kInstallDeviceError, "cannot set the mode of " + it->path().string());
   }
-  if (ec || ::chmod(root.c_str(), kDirectoryMode) != 0 || !syncDirectory(root))
-    return fail(kInstallDeviceError, "cannot sync " + root.string());
+  if (ec || ::chmod(root.c_str(), kDirectoryMode) != 0)
+    return fail(kInstallDeviceError, "cannot set the mode of " + root.string());
+  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || ::syncfs(fd.get()) != 0)
+    return fail(kInstallDeviceError, "cannot sync " + root.string() + ": " + std::strerror(errno));
   return Status::ok();
 }
 
@@ -279,7 +288,7 @@ Result<UnpackedPackage> unpackIpa(const fs::path& package, const fs::path& into,
   if (!info) return info.status();
   if (Status s = checkFreeSpace(into, plan->totalBytes, limits); !s) return s;
   if (Status s = extractAll(zip.get(), *plan, into); !s) return s;
-  if (Status s = syncDirectories(into); !s) return s;
+  if (Status s = settleTree(into); !s) return s;
   return UnpackedPackage{*plan->apps.begin(), std::move(*info), plan->hasArtwork};
 }
 

@@ -24,7 +24,7 @@ struct UnpackedPackage {
   bool hasArtwork = false;  // the root "iTunesArtwork", unpacked at <into>/iTunesArtwork
 };
 
-// `into` must be an empty directory. Every file written is synced, and so is every directory.
+// `into` must be an empty directory. Every file and directory written is on disk when it returns.
 // On failure the Status code is an InstallCode and `into` may hold a part (the caller discards it).
 Result<UnpackedPackage> unpackIpa(const std::filesystem::path& package,
                                   const std::filesystem::path& into, const UnpackLimits& limits);
