@@ -1,6 +1,9 @@
 // The native XMLHttpRequest against a loopback server playing the portal: real statuses, only
 // successful GET answers cached, requests keyed by web view and id, only the portal's hosts.
 
+#include <set>
+#include <string>
+
 #include "base/value_json.h"
 #include "support/http_test_server.h"
 #include "web/web_fixture.h"
@@ -99,10 +102,10 @@ TEST_F(XmlHttpRequestTest, PostSendsItsBodyAndIsNeverCached) {
   request(*view_, 1, "post", server.url("/data.json"), "a=1&b=中");
   request(*view_, 2, "POST", server.url("/data.json"), "again");
   ASSERT_TRUE(waitForUpdates(*view_, 2));
-  auto received = server.received("/data.json");
-  ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[0].method, "POST");
-  EXPECT_EQ(received[0].body, "a=1&b=中");
+  std::multiset<std::string> received;  // the two requests may arrive in either order
+  for (const auto& record : server.received("/data.json"))
+    received.insert(record.method + " " + record.body);
+  EXPECT_EQ(received, (std::multiset<std::string>{"POST a=1&b=中", "POST again"}));
   EXPECT_EQ(updates(*view_)[0]["status"], Value(200));
 }
 
