@@ -81,6 +81,21 @@ struct NestedInput {
   const char* error;  // empty when the input reads
 };
 
+// Each row reads, or is refused with a message holding its error.
+template <class Read>
+void expectRows(const std::vector<NestedInput>& table, Read read) {
+  for (const auto& row : table) {
+    auto value = read(row.bytes);
+    if (*row.error == '\0') {
+      EXPECT_TRUE(value) << row.name << ": " << value.status().message();
+    } else {
+      ASSERT_FALSE(value) << row.name;
+      EXPECT_NE(value.status().message().find(row.error), std::string::npos)
+          << row.name << ": " << value.status().message();
+    }
+  }
+}
+
 TEST(NestingLimits, JsonReaderRefusesNestingBeyondTheLimit) {
   const std::vector<NestedInput> table = {
       {"arrays at the limit", nestedJsonArrays(256), ""},
@@ -91,14 +106,9 @@ TEST(NestingLimits, JsonReaderRefusesNestingBeyondTheLimit) {
       {"unterminated", repeat("[", 100000), "nested deeper than 256 levels"},
       {"truncated", "{\"a\":[1,", "malformed JSON at byte"},
   };
+  expectRows(table, [](const std::string& bytes) { return readJson(bytes); });
   for (const auto& row : table) {
-    auto value = readJson(row.bytes);
-    if (*row.error == '\0') {
-      EXPECT_TRUE(value) << row.name << ": " << value.status().message();
-    } else {
-      ASSERT_FALSE(value) << row.name;
-      EXPECT_NE(value.status().message().find(row.error), std::string::npos)
-          << row.name << ": " << value.status().message();
+    if (*row.error != '\0') {
       EXPECT_FALSE(parseJson(row.bytes)) << row.name;
     }
   }
@@ -120,16 +130,7 @@ TEST(NestingLimits, PropertyListReaderRefusesNestingBeyondTheLimit) {
       {"binary string holding a NUL", binaryString(std::string("a\0b", 3)), "holds a NUL"},
       {"XML string holding a NUL", "<plist><string>a&#x00;b</string></plist>", "holds a NUL"},
   };
-  for (const auto& row : table) {
-    auto value = readPropertyListBytes(row.bytes);
-    if (*row.error == '\0') {
-      EXPECT_TRUE(value) << row.name << ": " << value.status().message();
-    } else {
-      ASSERT_FALSE(value) << row.name;
-      EXPECT_NE(value.status().message().find(row.error), std::string::npos)
-          << row.name << ": " << value.status().message();
-    }
-  }
+  expectRows(table, [](const std::string& bytes) { return readPropertyListBytes(bytes); });
 }
 
 // Built by moves: an initializer list would copy, and copying recurses.
