@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <forward_list>
 #include <memory>
 #include <string_view>
 
@@ -27,12 +28,17 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
 constexpr int kMaxFrames = 64;
 
 // What the handlers need, built before any crash. Never freed: a handler may still read an old
-// one while a new one is installed.
+// one while a new one is installed. Kept in a list that stays reachable, so leak checks see none.
 struct Prepared {
   std::string reportPath;
   std::string tempPath;
   std::string head;  // begin marker, device information, name heading
 };
+
+std::forward_list<Prepared>& everyPrepared() {
+  static auto* kept = new std::forward_list<Prepared>;  // a handler may run after exit begins
+  return *kept;
+}
 
 std::atomic<const Prepared*> g_prepared{nullptr};
 // The first crash writes the report; a second thread crashing meanwhile only terminates.
@@ -141,9 +147,11 @@ std::string demangle(const char* name) {
 }  // namespace
 
 void installCrashHandlers(const std::filesystem::path& reportPath, std::string deviceInfo) {
-  auto* prepared = new Prepared{reportPath.string(), reportPath.string() + ".tmp",
-                                std::string(kBeginMarker) + deviceInfo + std::string(kNameHeading)};
-  g_prepared.store(prepared);
+  // Earlier ones stay where they are: a new node moves none.
+  everyPrepared().push_front(
+      Prepared{reportPath.string(), reportPath.string() + ".tmp",
+               std::string(kBeginMarker) + deviceInfo + std::string(kNameHeading)});
+  g_prepared.store(&everyPrepared().front());
   // The first backtrace() loads the unwinder, which allocates; do it here, not in a handler.
   void* frame = nullptr;
   ::backtrace(&frame, 1);

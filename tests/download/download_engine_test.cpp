@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "apps/engine_base.h"
 #include "download_fixture.h"
 #include "hosts/linux/linux_device.h"
 #include "net/http/http_request.h"
@@ -103,6 +106,10 @@ TEST_F(DownloadEngineTest, ARequestItsRecordHasReplacedChangesNothing) {
   ASSERT_TRUE(runUntilPartial(record, 64 << 10));
 
   record->request.set(HttpRequest::create(*record->url.get()));  // never started
+  // A step that had passed its check before the swap ends on the engine's serial queue first.
+  std::atomic<bool> drained{false};
+  engineTaskQueue().background([&] { drained = true; });
+  ASSERT_TRUE(runUntil([&] { return drained.load(); }));
   const std::uint64_t counted = record->tempLenth;
   portal_.setThrottle(0);
   // The queue's end is told after every step of the old transfer has been handled.

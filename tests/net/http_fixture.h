@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/run_loop.h"
+#include "core/services.h"
 #include "net/http/http_request.h"
 #include "net/http/http_request_queue.h"
 #include "platform/platform.h"
@@ -111,6 +112,9 @@ class HttpTest : public ::testing::Test {
   std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
   TempDir dir;
   HttpTestServer server;
+  // Last, so it goes first: the request thread stops and its connections close before the server
+  // and the loop go; each case starts with its own queues, limits and bandwidth count.
+  Services services;
 };
 
 }  // namespace qx::test
