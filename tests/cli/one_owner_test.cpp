@@ -3,6 +3,9 @@
 // transfers overlap.
 #include <signal.h>
 
+#include <memory>
+#include <utility>
+
 #include "core/atomic_file.h"
 #include "core/stored_list.h"
 #include "kestrix_home.h"
@@ -22,14 +25,21 @@ class OneOwnerTest : public KestrixHome {
     auto at = out.find(game.gameID() + "  ");
     return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
   }
+  // Two throttled downloads under way: TurboDrift in the process that became the owner, then
+  // IronSquad from a second process, its face.
+  std::pair<std::unique_ptr<ChildProcess>, std::unique_ptr<ChildProcess>>
+  ownerAndFaceDownloading() {
+    slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
+    auto owner = spawn({"download", kTurboDrift.portalId});
+    waitForPartial(kTurboDrift, 64 << 10);
+    auto face = spawn({"download", kIronSquad.portalId});
+    waitForPartial(kIronSquad, 64 << 10);
+    return {std::move(owner), std::move(face)};
+  }
 };
 
 TEST_F(OneOwnerTest, TwoDownloadsFromTwoProcessesShareOneQueue) {
-  slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
-  auto first = spawn({"download", kTurboDrift.portalId});
-  waitForPartial(kTurboDrift, 64 << 10);
-  auto second = spawn({"download", kIronSquad.portalId});
-  waitForPartial(kIronSquad, 64 << 10);
+  auto [first, second] = ownerAndFaceDownloading();
   // A third process sees both, live.
   EXPECT_TRUE(has(listed(kTurboDrift), "  downloading  ")) << listed(kTurboDrift);
   EXPECT_TRUE(has(listed(kIronSquad), "  downloading  ")) << listed(kIronSquad);
@@ -47,11 +57,7 @@ TEST_F(OneOwnerTest, TwoDownloadsFromTwoProcessesShareOneQueue) {
 }
 
 TEST_F(OneOwnerTest, CancelFromAThirdProcessReachesTheRightDownload) {
-  slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
-  auto first = spawn({"download", kTurboDrift.portalId});
-  waitForPartial(kTurboDrift, 64 << 10);
-  auto second = spawn({"download", kIronSquad.portalId});
-  waitForPartial(kIronSquad, 64 << 10);
+  auto [first, second] = ownerAndFaceDownloading();
 
   auto cancelled = kestrix({"cancel", kTurboDrift.gameID()});
   EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
@@ -64,11 +70,7 @@ TEST_F(OneOwnerTest, CancelFromAThirdProcessReachesTheRightDownload) {
 }
 
 TEST_F(OneOwnerTest, CtrlCInAFacePausesItsOwnDownloadInTheOwner) {
-  slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
-  auto owner = spawn({"download", kTurboDrift.portalId});
-  waitForPartial(kTurboDrift, 64 << 10);
-  auto face = spawn({"download", kIronSquad.portalId});
-  waitForPartial(kIronSquad, 64 << 10);
+  auto [owner, face] = ownerAndFaceDownloading();
 
   ::kill(face->pid(), SIGINT);
   auto interrupted = face->wait();
@@ -81,11 +83,7 @@ TEST_F(OneOwnerTest, CtrlCInAFacePausesItsOwnDownloadInTheOwner) {
 }
 
 TEST_F(OneOwnerTest, AFaceReportsItsOwnersDeathAndTheNextCommandRestoresTheQueue) {
-  slowPackages({kTurboDrift, kIronSquad}, 2 << 20, 256 << 10);
-  auto owner = spawn({"download", kTurboDrift.portalId});
-  waitForPartial(kTurboDrift, 64 << 10);
-  auto face = spawn({"download", kIronSquad.portalId});
-  waitForPartial(kIronSquad, 64 << 10);
+  auto [owner, face] = ownerAndFaceDownloading();
 
   ::kill(owner->pid(), SIGKILL);
   EXPECT_EQ(owner->wait().signal, SIGKILL);
