@@ -10,13 +10,12 @@
 #include "core/dispatch_queue.h"
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
+#include "screens/record_marks.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 
 namespace qx {
 namespace {
-
-std::string gameIDOf(const QXDownloadRecord& record) { return record.gameID.get().value_or(""); }
 
 // The package file, only inside the download directory: the path comes from a stored list.
 void removePackageFile(const QXDownloadRecord& record) {
@@ -61,9 +60,7 @@ std::vector<DownloadedRow> DownloadedModel::rows() const {
 }
 
 QXDownloadRecordPtr DownloadedModel::entry(const std::string& gameID) const {
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&gameID](const auto& record) { return gameIDOf(*record) == gameID; });
-  return found == entries_.end() ? nullptr : *found;
+  return findRecord(entries_, gameID);
 }
 
 void DownloadedModel::install(const std::string& gameID) {
@@ -76,22 +73,14 @@ void DownloadedModel::install(const std::string& gameID) {
   });
 }
 
-void DownloadedModel::selectAll(bool on) {
-  std::vector<std::string> markable;
-  for (const auto& record : entries_)
-    if (!record->isInstalling) markable.push_back(gameIDOf(*record));
-  marks_.setSelectAll(on, markable);
-}
+void DownloadedModel::selectAll(bool on) { selectAllRecords(marks_, entries_, on); }
 
 void DownloadedModel::toggleMark(const std::string& gameID) {
-  auto record = entry(gameID);
-  if (record && !record->isInstalling) marks_.toggle(gameID);
+  toggleRecordMark(marks_, entries_, gameID);
 }
 
 void DownloadedModel::deleteMarked(std::function<void()> done) {
-  std::vector<QXDownloadRecordPtr> records;
-  for (const auto& record : entries_)
-    if (marks_.isMarked(gameIDOf(*record)) && !record->isInstalling) records.push_back(record);
+  auto records = markedRecords(marks_, entries_);
   QXLogCollect::addLogWithKey(events::kBtnDmDeleteDownloaded);
   marks_.clearMarks();
   if (records.empty()) return;

@@ -8,13 +8,12 @@
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "screens/download_checks.h"
+#include "screens/record_marks.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 
 namespace qx {
 namespace {
-
-std::string gameIDOf(const QXDownloadRecord& record) { return record.gameID.get().value_or(""); }
 
 std::string sizes(const QXDownloadRecord& record, int decimals) {
   return megabytes(record.tempLenth, decimals) + "M/" + megabytes(record.contentLenth, decimals) +
@@ -69,9 +68,7 @@ std::vector<DownloadingRow> DownloadingModel::rows() const {
 }
 
 QXDownloadRecordPtr DownloadingModel::entry(const std::string& gameID) const {
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&gameID](const auto& record) { return gameIDOf(*record) == gameID; });
-  return found == entries_.end() ? nullptr : *found;
+  return findRecord(entries_, gameID);
 }
 
 void DownloadingModel::onHeader(const QXDownloadRecordPtr& record) {
@@ -114,23 +111,10 @@ void DownloadingModel::continueRow(const std::string& gameID) {
   live_.erase(gameID);
 }
 
-void DownloadingModel::selectAll(bool on) {
-  std::vector<std::string> markable;
-  for (const auto& record : entries_)
-    if (!record->isInstalling) markable.push_back(gameIDOf(*record));
-  marks_.setSelectAll(on, markable);
-}
+void DownloadingModel::selectAll(bool on) { selectAllRecords(marks_, entries_, on); }
 
 void DownloadingModel::toggleMark(const std::string& gameID) {
-  auto record = entry(gameID);
-  if (record && !record->isInstalling) marks_.toggle(gameID);
-}
-
-std::vector<QXDownloadRecordPtr> DownloadingModel::markedRecords() const {
-  std::vector<QXDownloadRecordPtr> records;
-  for (const auto& record : entries_)
-    if (marks_.isMarked(gameIDOf(*record)) && !record->isInstalling) records.push_back(record);
-  return records;
+  toggleRecordMark(marks_, entries_, gameID);
 }
 
 void DownloadingModel::continueMarked(std::function<void()> done) {
@@ -151,7 +135,7 @@ void DownloadingModel::deleteMarked(std::function<void()> done) {
 
 // The records are taken from the marks now, so rows the engine deletes meanwhile change nothing.
 void DownloadingModel::runBatch(Batch batch, std::function<void()> done) {
-  auto records = markedRecords();
+  auto records = markedRecords(marks_, entries_);
   if (records.empty()) return;
   if (batch == Batch::Delete) {
     std::erase_if(entries_, [&records](const auto& e) {

@@ -74,7 +74,6 @@ class DownloadingModel {
   enum class Batch { Continue, Pause, Delete };
 
   QXDownloadRecordPtr entry(const std::string& gameID) const;
-  std::vector<QXDownloadRecordPtr> markedRecords() const;
   void runBatch(Batch batch, std::function<void()> done);
 
   std::vector<QXDownloadRecordPtr> entries_;

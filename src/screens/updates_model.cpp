@@ -11,13 +11,13 @@
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "screens/download_checks.h"
+#include "screens/record_marks.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 
 namespace qx {
 namespace {
 
-std::string gameIDOf(const QXDownloadRecord& record) { return record.gameID.get().value_or(""); }
 std::string identifierOf(const QXDownloadRecord& record) {
   return record.identifier.get().value_or("");
 }
@@ -84,9 +84,7 @@ void UpdatesModel::toggleExpanded(const std::string& gameID) {
 }
 
 QXDownloadRecordPtr UpdatesModel::entry(const std::string& gameID) const {
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&gameID](const auto& record) { return gameIDOf(*record) == gameID; });
-  return found == entries_.end() ? nullptr : *found;
+  return findRecord(entries_, gameID);
 }
 
 void UpdatesModel::upgrade(const std::string& gameID) {
