@@ -58,9 +58,7 @@ void KestrixHome::waitForPartial(const CatalogueGame& game, std::uintmax_t bytes
     auto found = std::filesystem::file_size(partialFile(game), ec);
     return ec ? 0 : found;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (size() < bytes && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pollOtherProcess([&] { return size() >= bytes; }, std::chrono::seconds(30));
   ASSERT_GE(size(), bytes) << "no progress on " << partialFile(game);
 }
 

@@ -54,12 +54,9 @@ TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces
   const auto home = root_.path() / "owned-home";
   const std::vector<std::string> where = {"--home", home.string(), "--portal", portal_.baseUrl()};
   ChildProcess window(KESTRIX_GUI_PATH, where);
-  // Another process's state, with no event to wait on: polled, with a bound.
   const auto socket = home / "Library/Owner/socket";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(std::filesystem::exists(socket));
+  ASSERT_TRUE(
+      pollOtherProcess([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(30)));
 
   // The window holds the home's lock, so the command can only be its face: the window answers.
   auto args = where;

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +38,10 @@ class ChildProcess {
   TempDir dir_;
   pid_t pid_ = -1;
 };
+
+// Checks the condition every 10 ms until it holds or the bound passes; returns whether it held.
+// Only for another process's state (a file it writes), which sends no event to wait on.
+bool pollOtherProcess(const std::function<bool()>& condition, std::chrono::milliseconds bound);
 
 // Runs the program to its end.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
