@@ -1,7 +1,6 @@
 #include "kestrix_home.h"
 
 #include <chrono>
-#include <thread>
 
 #include "core/atomic_file.h"
 
