@@ -21,6 +21,9 @@ void HeadlessNotices::floatingError(const std::string& text) {
 void HeadlessNotices::showProgress(const std::string& text) {
   record(NoticeRecord::Kind::Progress, "progress", text);
 }
+void HeadlessNotices::showIndicator(const std::string& text) {
+  record(NoticeRecord::Kind::Progress, "progress", text);
+}
 void HeadlessNotices::hideProgress() {
   record(NoticeRecord::Kind::HideProgress, "progress", "done");
 }

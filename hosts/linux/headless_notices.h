@@ -31,6 +31,7 @@ class HeadlessNotices final : public Notices {
   void floatingError(const std::string& text) override;
   void alert(Alert alert) override;
   void showProgress(const std::string& text) override;
+  void showIndicator(const std::string& text) override;  // recorded as a progress text
   void hideProgress() override;
 
   std::vector<NoticeRecord> records() const;

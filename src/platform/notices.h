@@ -23,7 +23,11 @@ class Notices {
   virtual void floatingOk(const std::string& text) = 0;
   virtual void floatingError(const std::string& text) = 0;
   virtual void alert(Alert alert) = 0;
+  // A short result in the progress overlay, dismissed a second later; a later text replaces it
+  // and takes its full second again.
   virtual void showProgress(const std::string& text) = 0;
+  // Waiting: the overlay with a spinner and the text, until hideProgress or a later showProgress.
+  virtual void showIndicator(const std::string& text) = 0;
   virtual void hideProgress() = 0;
 };
 

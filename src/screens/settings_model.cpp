@@ -31,7 +31,7 @@ void SettingsModel::setNoImage(bool on) {
 
 void SettingsModel::clearCache() {
   auto& notices = *platform().notices;
-  notices.showProgress("清除缓存中...");
+  notices.showIndicator("清除缓存中...");
   globalQueue(QueuePriority::Low).async([clearImages = clearImageCache] {
     QXSearchHistoryManager::sharedSearchHistoryManager().chearAllHistory();
     if (clearImages) clearImages();

@@ -55,7 +55,7 @@ void QXCheckVersion::checkVersion() { checkVersionWithTag(kSilent); }
 
 void QXCheckVersion::checkVersionAndShowIndicator() {
   checkVersionWithTag(kWithIndicator);
-  qx::platform().mainQueue->post([] { qx::platform().notices->showProgress("正在检查升级..."); });
+  qx::platform().mainQueue->post([] { qx::platform().notices->showIndicator("正在检查升级..."); });
 }
 
 void QXCheckVersion::checkVersionWithTag(int tag) {
@@ -77,8 +77,8 @@ void QXCheckVersion::requestFinished(const qx::HttpRequestPtr& request) {
                                    [] { QXCheckVersion::sharedCheckVersion().acceptOffer(); });
   }
   if (request->tag() == kWithIndicator) {
+    // Replaces the indicator and goes with the overlay's own timer.
     qx::platform().notices->showProgress(offered ? "检测到新版本" : "当前已是最新版本");
-    qx::platform().notices->hideProgress();
   }
 }
 
