@@ -1,6 +1,5 @@
 #include "hosts/gtk/gtk_notices.h"
 
-#include <cmath>
 #include <memory>
 
 #include "base/log.h"
@@ -18,22 +17,33 @@ void answered(AdwMessageDialog*, const char* response, gpointer data) {
 
 void GtkNotices::attach(GtkWindow* window, AdwToastOverlay* overlay) {
   window_ = window;
-  overlay_ = overlay;
-  for (const auto& [text, seconds] : waiting_) toast(text, seconds);
-  waiting_.clear();
+  layer_.reset();
+  layer_ = std::make_unique<NoticeLayer>(overlay, band_, floating_, progress_);
 }
 
-void GtkNotices::statusBar(const std::string& text, double seconds) { toast(text, seconds); }
-
-void GtkNotices::toast(const std::string& text, double seconds) {
+void GtkNotices::statusBar(const std::string& text, double seconds) {
   logLine("notice: " + text);
-  if (!overlay_) {
-    waiting_.emplace_back(text, seconds);
-    return;
-  }
-  AdwToast* toast = adw_toast_new(text.c_str());
-  adw_toast_set_timeout(toast, static_cast<guint>(std::max(1.0, std::ceil(seconds))));
-  adw_toast_overlay_add_toast(overlay_, toast);
+  band_.show(text, seconds);
+}
+
+void GtkNotices::floatingOk(const std::string& text) {
+  logLine("notice: " + text);
+  floating_.show(text, FloatingNotice::Icon::Ok);
+}
+
+void GtkNotices::floatingError(const std::string& text) {
+  logLine("notice: " + text);
+  floating_.show(text, FloatingNotice::Icon::Error);
+}
+
+void GtkNotices::showProgress(const std::string& text) {
+  logLine("notice: " + text);
+  progress_.showStatus(text);
+}
+
+void GtkNotices::showIndicator(const std::string& text) {
+  logLine("notice: " + text);
+  progress_.showIndicator(text);
 }
 
 void GtkNotices::alert(Alert alert) {
