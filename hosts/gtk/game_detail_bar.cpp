@@ -11,19 +11,21 @@ namespace {
 constexpr int kMainButtonWidth = 196;
 constexpr const char* kShareCopied = "分享内容已复制，粘贴给好友吧";
 
-GtkWidget* iconButton(const char* icon, const char* label) {
+GtkWidget* iconButton(const char* name, const char* icon, const char* label) {
   GtkWidget* content = adw_button_content_new();
   adw_button_content_set_icon_name(ADW_BUTTON_CONTENT(content), icon);
   adw_button_content_set_label(ADW_BUTTON_CONTENT(content), label);
   GtkWidget* button = gtk_button_new();
+  gtk_widget_set_name(button, name);
   gtk_button_set_child(GTK_BUTTON(button), content);
   gtk_widget_add_css_class(button, "flat");
   gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
   return button;
 }
 
-GtkWidget* textButton(const char* title) {
+GtkWidget* textButton(const char* name, const char* title) {
   GtkWidget* button = gtk_button_new_with_label(title);
+  gtk_widget_set_name(button, name);
   gtk_widget_set_size_request(button, kMainButtonWidth, -1);
   return button;
 }
@@ -34,10 +36,10 @@ class DetailBar final : public GameDetailBar {
   DetailBar(ScreenHost& host, const std::string& pageUrl) : host_(host), model_(pageUrl) {
     bar_ = gtk_action_bar_new();
     g_object_ref_sink(bar_);
-    favorite_ = iconButton("non-starred-symbolic", "收藏");
-    share_ = iconButton("send-to-symbolic", "分享");
-    main_ = textButton("");
-    pause_ = textButton(GameDetailModel::kPauseTitle);
+    favorite_ = iconButton("favorite", "non-starred-symbolic", "收藏");
+    share_ = iconButton("share", "send-to-symbolic", "分享");
+    main_ = textButton("main", "");
+    pause_ = textButton("pause", GameDetailModel::kPauseTitle);
     place_ = gtk_stack_new();
     gtk_stack_add_named(GTK_STACK(place_), main_, "main");
     gtk_stack_add_named(GTK_STACK(place_), pause_, "pause");

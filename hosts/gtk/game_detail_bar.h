@@ -21,7 +21,8 @@ class GameDetailBar {
   // pageUrl is the detail page's address (favourites by address need it).
   static std::unique_ptr<GameDetailBar> create(ScreenHost& host, const std::string& pageUrl);
 
-  // Owned by the bar; the browser screen adds it under its web view.
+  // Owned by the bar; the browser screen adds it under its web view. Its buttons are named
+  // "favorite", "main", "pause" and "share" (widget names).
   virtual GtkWidget* widget() = 0;
   virtual void setDownloadInfo(const QXDownloadRecordPtr& record) = 0;
   virtual void appStateChange(int state, const std::string& identifier,
