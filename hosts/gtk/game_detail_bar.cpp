@@ -95,6 +95,10 @@ class DetailBar final : public GameDetailBar {
     gtk_stack_set_visible_child(GTK_STACK(place_), model_.pauseShown() ? pause_ : main_);
 
     gtk_widget_set_sensitive(favorite_, model_.favoriteEnabled());
+    gtk_accessible_update_state(
+        GTK_ACCESSIBLE(favorite_), GTK_ACCESSIBLE_STATE_PRESSED,
+        model_.favoriteSelected() ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE,
+        -1);
     adw_button_content_set_icon_name(
         ADW_BUTTON_CONTENT(gtk_button_get_child(GTK_BUTTON(favorite_))),
         model_.favoriteSelected() ? "starred-symbolic" : "non-starred-symbolic");
