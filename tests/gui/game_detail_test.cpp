@@ -107,9 +107,9 @@ TEST_F(GameDetailTest, TheBarFollowsALiveDownloadOfThePagesGameUntilOpen) {
   std::string error;
   std::filesystem::create_directories("screenshots");
   // The window draws at its next frames.
-  EXPECT_TRUE(runUntil(
-      [&] { return gtk_host::writeWindowPng(window_, "screenshots/game-detail.png", error); }))
-      << error;
+  EXPECT_TRUE(runUntil([&] {
+    return gtk_host::writeWindowPng(window_, "screenshots/game-detail.png", error);
+  })) << error;
 }
 
 }  // namespace
