@@ -46,10 +46,7 @@ class DetailBar final : public GameDetailBar {
     gtk_action_bar_pack_start(GTK_ACTION_BAR(bar_), favorite_);
     gtk_action_bar_set_center_widget(GTK_ACTION_BAR(bar_), place_);
     gtk_action_bar_pack_end(GTK_ACTION_BAR(bar_), share_);
-    g_signal_connect(favorite_, "clicked", G_CALLBACK(onFavorite), this);
-    g_signal_connect(main_, "clicked", G_CALLBACK(onMain), this);
-    g_signal_connect(pause_, "clicked", G_CALLBACK(onPause), this);
-    g_signal_connect(share_, "clicked", G_CALLBACK(onShare), this);
+    insertActions();
     model_.openWithSystem = [this](const std::string& url) {
       gtk_show_uri(host_.window(), url.c_str(), GDK_CURRENT_TIME);
     };
@@ -57,8 +54,8 @@ class DetailBar final : public GameDetailBar {
     draw();
   }
   ~DetailBar() override {
-    for (GtkWidget* button : {favorite_, main_, pause_, share_})
-      g_signal_handlers_disconnect_by_data(button, this);
+    gtk_widget_insert_action_group(bar_, "detail", nullptr);  // the actions call back into us
+    g_object_unref(actions_);
     g_object_unref(bar_);
   }
 
@@ -72,21 +69,39 @@ class DetailBar final : public GameDetailBar {
   }
 
  private:
-  static void onFavorite(GtkButton*, gpointer self) {
-    static_cast<DetailBar*>(self)->model_.toggleFavorite();
+  // The buttons trigger the bar's actions ("detail.main" …), which also carry their enabling.
+  void insertActions() {
+    static const GActionEntry entries[] = {
+        {"favorite", run<&GameDetailModel::toggleFavorite>, nullptr, nullptr, nullptr, {}},
+        {"main", run<&GameDetailModel::pressMain>, nullptr, nullptr, nullptr, {}},
+        {"pause", run<&GameDetailModel::pressPause>, nullptr, nullptr, nullptr, {}},
+        {"share", onShare, nullptr, nullptr, nullptr, {}},
+    };
+    actions_ = g_simple_action_group_new();
+    g_action_map_add_action_entries(G_ACTION_MAP(actions_), entries, G_N_ELEMENTS(entries), this);
+    gtk_widget_insert_action_group(bar_, "detail", G_ACTION_GROUP(actions_));
+    for (auto [button, action] : {std::pair{favorite_, "detail.favorite"},
+                                  {main_, "detail.main"},
+                                  {pause_, "detail.pause"},
+                                  {share_, "detail.share"}})
+      gtk_actionable_set_action_name(GTK_ACTIONABLE(button), action);
   }
-  static void onMain(GtkButton*, gpointer self) {
-    static_cast<DetailBar*>(self)->model_.pressMain();
+  template <void (GameDetailModel::*press)()>
+  static void run(GSimpleAction*, GVariant*, gpointer self) {
+    (static_cast<DetailBar*>(self)->model_.*press)();
   }
-  static void onPause(GtkButton*, gpointer self) {
-    static_cast<DetailBar*>(self)->model_.pressPause();
+  static void onShare(GSimpleAction*, GVariant*, gpointer self) {
+    static_cast<DetailBar*>(self)->share();
   }
-  static void onShare(GtkButton*, gpointer self) { static_cast<DetailBar*>(self)->share(); }
+  void enable(const char* action, bool on) {
+    g_simple_action_set_enabled(
+        G_SIMPLE_ACTION(g_action_map_lookup_action(G_ACTION_MAP(actions_), action)), on);
+  }
 
   void draw() {
     const auto button = model_.mainButton();
     gtk_button_set_label(GTK_BUTTON(main_), button.title.c_str());
-    gtk_widget_set_sensitive(main_, button.enabled);
+    enable("main", button.enabled);
     gtk_widget_remove_css_class(main_, "suggested-action");
     gtk_widget_remove_css_class(main_, "flat");
     if (button.style == GameDetailModel::Style::Accent)
@@ -94,7 +109,7 @@ class DetailBar final : public GameDetailBar {
     if (button.style == GameDetailModel::Style::Done) gtk_widget_add_css_class(main_, "flat");
     gtk_stack_set_visible_child(GTK_STACK(place_), model_.pauseShown() ? pause_ : main_);
 
-    gtk_widget_set_sensitive(favorite_, model_.favoriteEnabled());
+    enable("favorite", model_.favoriteEnabled());
     gtk_accessible_update_state(
         GTK_ACCESSIBLE(favorite_), GTK_ACCESSIBLE_STATE_PRESSED,
         model_.favoriteSelected() ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE,
@@ -102,7 +117,7 @@ class DetailBar final : public GameDetailBar {
     adw_button_content_set_icon_name(
         ADW_BUTTON_CONTENT(gtk_button_get_child(GTK_BUTTON(favorite_))),
         model_.favoriteSelected() ? "starred-symbolic" : "non-starred-symbolic");
-    gtk_widget_set_sensitive(share_, model_.shareEnabled());
+    enable("share", model_.shareEnabled());
   }
 
   // No text messages on a desktop: the text goes to the clipboard.
@@ -120,6 +135,7 @@ class DetailBar final : public GameDetailBar {
   GtkWidget* main_;
   GtkWidget* pause_;
   GtkWidget* place_;
+  GSimpleActionGroup* actions_ = nullptr;
 };
 
 }  // namespace
