@@ -60,7 +60,7 @@ NoticeLayer::NoticeLayer(AdwToastOverlay* toasts, StatusBand& band, FloatingNoti
   gtk_revealer_set_transition_type(GTK_REVEALER(progress_), GTK_REVEALER_TRANSITION_TYPE_CROSSFADE);
   gtk_revealer_set_transition_duration(GTK_REVEALER(progress_), ms(ProgressOverlay::kFadeSeconds));
 
-  GtkWidget* layer = gtk_overlay_new();
+  GtkWidget* layer = root_ = gtk_overlay_new();
   if (GtkWidget* content = adw_toast_overlay_get_child(toasts)) {
     g_object_ref(content);
     adw_toast_overlay_set_child(toasts, nullptr);
@@ -72,6 +72,7 @@ NoticeLayer::NoticeLayer(AdwToastOverlay* toasts, StatusBand& band, FloatingNoti
   g_signal_connect(layer, "get-child-position", G_CALLBACK(placeChild), this);
   adw_toast_overlay_set_child(toasts, layer);
 
+  g_signal_connect(layer, "destroy", G_CALLBACK(onDestroyed), this);
   band.changed = [this] { drawBand(); };
   floating.changed = [this] { drawFloating(); };
   progress.changed = [this] { drawProgress(); };
@@ -81,10 +82,21 @@ NoticeLayer::NoticeLayer(AdwToastOverlay* toasts, StatusBand& band, FloatingNoti
 }
 
 NoticeLayer::~NoticeLayer() {
+  if (root_) g_signal_handlers_disconnect_by_data(root_, this);
+  detach();
+  if (toast_) g_object_unref(toast_);
+}
+
+void NoticeLayer::detach() {
   bandModel_.changed = nullptr;
   floatingModel_.changed = nullptr;
   progressModel_.changed = nullptr;
-  if (toast_) g_object_unref(toast_);
+}
+
+void NoticeLayer::onDestroyed(GtkWidget*, gpointer self) {
+  auto* layer = static_cast<NoticeLayer*>(self);
+  layer->root_ = nullptr;
+  layer->detach();
 }
 
 void NoticeLayer::drawBand() {

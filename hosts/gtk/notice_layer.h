@@ -3,7 +3,8 @@
 // progress box at its height with its spinner, and floating notices as toasts with their icon.
 // What shows when comes from the overlay models; the layer only follows their changes.
 //
-// Main thread. The layer goes with the window: it disconnects from the models when destroyed.
+// Main thread. The layer stops drawing when its widgets go with the window (notices keep coming
+// after the window has closed) and disconnects from the models when destroyed.
 
 #include <adwaita.h>
 
@@ -29,10 +30,14 @@ class NoticeLayer {
   void drawBand();
   void drawFloating();
   void drawProgress();
+  // The models stop calling the layer.
+  void detach();
+  static void onDestroyed(GtkWidget* root, gpointer self);
   static gboolean placeChild(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* where,
                              gpointer self);
 
   AdwToastOverlay* toasts_;
+  GtkWidget* root_ = nullptr;  // the layer's GtkOverlay; none once destroyed
   StatusBand& bandModel_;
   FloatingNotice& floatingModel_;
   ProgressOverlay& progressModel_;

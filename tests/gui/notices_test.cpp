@@ -14,7 +14,10 @@ double secondsSince(Clock::time_point start) {
 
 class NoticesTest : public GuiTest {
  protected:
-  NoticesTest() {
+  NoticesTest() { openWindow(); }
+
+  // A window whose content is under a toast overlay, with the notices attached.
+  void openWindow() {
     window_ = adw_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), 360, 640);
     overlay_ = ADW_TOAST_OVERLAY(adw_toast_overlay_new());
@@ -77,6 +80,17 @@ TEST_F(NoticesTest, ProgressTextLowForASecondIndicatorCentredUntilDismissed) {
   notices_.showIndicator("正在检查升级...");
   notices_.hideProgress();
   EXPECT_TRUE(runUntil([&] { return gone(box()); }, std::chrono::seconds(10)));
+}
+
+TEST_F(NoticesTest, NoticesAfterTheWindowHasGoneShowOnTheNextOne) {
+  gtk_window_destroy(GTK_WINDOW(window_));
+  EXPECT_FALSE(notices_.band().changed) << "the layer no longer draws on the widgets that went";
+  notices_.statusBar("麻将派对 下载完成，正在安装", 3);  // nothing to draw on
+  notices_.showIndicator("清除缓存中...");
+  openWindow();
+  EXPECT_TRUE(gtk_revealer_get_reveal_child(band()));
+  EXPECT_TRUE(gtk_revealer_get_reveal_child(box()));
+  EXPECT_EQ(labelIn(box()), "清除缓存中...");
 }
 
 TEST_F(NoticesTest, FloatingNoticeIsAToastTakenAwayAfterTwoSeconds) {
