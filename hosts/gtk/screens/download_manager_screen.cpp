@@ -164,6 +164,7 @@ GtkWidget* DownloadManagerScreen::downloadingRow(const DownloadingRow& row) {
   LiveRow live{plainLabel(row.status, "status-text"), plainLabel(row.speed, "status-text"),
                gtk_progress_bar_new()};
   gtk_widget_set_hexpand(live.status, TRUE);
+  gtk_label_set_ellipsize(GTK_LABEL(live.speed), PANGO_ELLIPSIZE_NONE);
   gtk_box_append(GTK_BOX(line), live.status);
   gtk_box_append(GTK_BOX(line), live.speed);
   gtk_box_append(GTK_BOX(texts), line);

@@ -47,7 +47,12 @@ SearchWordScreen::SearchWordScreen(ScreenHost& host, std::function<void(const st
   on(focus, "enter", [this] { model_.focus(); });
   on(focus, "leave", [this] { model_.blur(); });
   gtk_widget_add_controller(entry_, focus);
-  on(root, "map", [this] { gtk_widget_grab_focus(entry_); });
+  // Shown means focused, whether or not the window has the keyboard yet.
+  on(root, "map", [this] {
+    gtk_widget_grab_focus(entry_);
+    model_.focus();
+  });
+  on(root, "unmap", [this] { model_.blur(); });
   render();
 }
 
@@ -56,7 +61,10 @@ SearchWordScreen::~SearchWordScreen() { model_.blur(); }
 void SearchWordScreen::render() {
   clearList(list_);
   for (const std::string& text : model_.shown()) {
-    GtkWidget* row = tappableRow(plainLabel(text));
+    GtkWidget* label = plainLabel(text);
+    gtk_widget_set_margin_start(label, 12);
+    gtk_widget_set_margin_end(label, 12);
+    GtkWidget* row = tappableRow(label);
     gtk_widget_set_size_request(row, -1, 44);
     on(row, "activate", [this, text] { choose(text); });
     gtk_list_box_append(GTK_LIST_BOX(list_), row);
