@@ -1,7 +1,5 @@
 #include "hosts/gtk/screens/screen_base.h"
 
-#include "platform/platform.h"
-
 namespace qx::gtk_host {
 namespace {
 
@@ -40,10 +38,6 @@ std::function<void()> ScreenBase::guarded(std::function<void()> action) const {
 
 void ScreenBase::on(gpointer instance, const char* signal, std::function<void()> action) {
   connectWhile(life(), instance, signal, std::move(action));
-}
-
-void ScreenBase::later(std::function<void()> action) {
-  platform().mainQueue->post(guarded(std::move(action)));
 }
 
 }  // namespace qx::gtk_host

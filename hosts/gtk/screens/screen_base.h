@@ -26,8 +26,6 @@ class ScreenBase : public NativeScreen {
   // Runs `action` on each emission of the signal while this screen lives. The signal's own
   // arguments are not passed on.
   void on(gpointer instance, const char* signal, std::function<void()> action);
-  // Runs `action` on the main queue, soon, if this screen still lives then.
-  void later(std::function<void()> action);
   // Wraps `action` so that it does nothing once this screen has gone.
   std::function<void()> guarded(std::function<void()> action) const;
   std::weak_ptr<int> life() const { return life_; }
