@@ -1,5 +1,6 @@
 // Settings, the about window, the guide and the keyword screen as the user sees and taps them.
 
+#include <cmath>
 #include <fstream>
 
 #include "core/setting_keys.h"
@@ -65,7 +66,7 @@ TEST_F(SmallScreensTest, TheAboutWindowShowsTheVersionLine) {
   gtk_window_destroy(GTK_WINDOW(parent));
 }
 
-TEST_F(SmallScreensTest, TheGuidePagesItsPicturesAndEndsOnTheGoButton) {
+TEST_F(SmallScreensTest, TheGuidePagesItsPicturesAndEndsOnceOnTheGoButton) {
   std::vector<std::string> files;
   const portal::Rgb colours[] = {{230, 120, 60}, {60, 160, 220}, {90, 190, 110}};
   for (int i = 0; i < 3; ++i) {
@@ -81,13 +82,22 @@ TEST_F(SmallScreensTest, TheGuidePagesItsPicturesAndEndsOnTheGoButton) {
   EXPECT_EQ(adw_carousel_get_n_pages(ADW_CAROUSEL(carousel)), 3u) << "pictures only";
   screenshot("guide");
 
+  // Swiped to the last page: the slider follows, and leaving there counts as seen to the end.
+  adw_carousel_scroll_to(ADW_CAROUSEL(carousel),
+                         adw_carousel_get_nth_page(ADW_CAROUSEL(carousel), 2), FALSE);
+  GtkWidget* slider = find(
+      screen->widget(), [](GtkWidget* w) { return gtk_widget_has_css_class(w, "guide-slider"); });
+  ASSERT_TRUE(slider);
+  const long twoThirds = std::lround(2.0 * gtk_widget_get_width(screen->widget()) / 3);
+  EXPECT_TRUE(runUntil([&] { return gtk_widget_get_margin_start(slider) == twoThirds; }))
+      << gtk_widget_get_margin_start(slider) << " for " << twoThirds;
   GtkWidget* go = find(screen->widget(),
                        [](GtkWidget* w) { return GTK_IS_BUTTON(w) && gtk_widget_get_mapped(w); });
   ASSERT_TRUE(go);
   g_signal_emit_by_name(go, "clicked");
   g_signal_emit_by_name(go, "clicked");
   EXPECT_EQ(ended, 1) << "the guide ends once";
-  EXPECT_EQ(QXLogCollect::sharedInstance().logs().count("guide`1``"), 1u);
+  EXPECT_EQ(QXLogCollect::sharedInstance().logs().count("guide`0``"), 1u);
 }
 
 TEST_F(SmallScreensTest, TheKeywordScreenShowsRecentWordsAndHandsOnAChosenSuggestion) {

@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kBandHeight = 64;
 constexpr int kSliderHeight = 4;
+constexpr guint kSlideMs = 500;
+
+void placeSlider(double x, gpointer slider) {
+  gtk_widget_set_margin_start(GTK_WIDGET(slider), static_cast<int>(std::lround(x)));
+}
 
 // A picture of the guide's icon directory, or nothing when the file is missing.
 GtkWidget* guideIcon(const char* name) {
@@ -53,8 +58,11 @@ GuideScreen::GuideScreen(const std::vector<std::string>& pictures, std::function
   }
   gtk_overlay_add_overlay(GTK_OVERLAY(root), bottomBand());
   setRoot(root);
-  pageChanged();
+  slide_ = adw_timed_animation_new(
+      slider_, 0, 0, kSlideMs, adw_callback_animation_target_new(placeSlider, slider_, nullptr));
 }
+
+GuideScreen::~GuideScreen() { g_object_unref(slide_); }
 
 GtkWidget* GuideScreen::bottomBand() {
   const int pages = std::max<int>(1, static_cast<int>(model_.pages().size()));
@@ -99,8 +107,11 @@ void GuideScreen::pageChanged() {
   double position = adw_carousel_get_position(ADW_CAROUSEL(carousel_));
   model_.showPage(static_cast<std::size_t>(std::lround(std::max(0.0, position))));
   int width = gtk_widget_get_width(widget());
-  double x = model_.sliderX(width > 0 ? width : BrowserWindow::kWidth);
-  gtk_widget_set_margin_start(slider_, static_cast<int>(x));
+  auto* slide = ADW_TIMED_ANIMATION(slide_);
+  adw_timed_animation_set_value_from(slide, gtk_widget_get_margin_start(slider_));
+  adw_timed_animation_set_value_to(slide,
+                                   model_.sliderX(width > 0 ? width : BrowserWindow::kWidth));
+  adw_animation_play(slide_);
 }
 
 void GuideScreen::end() {

@@ -17,6 +17,7 @@ namespace qx::gtk_host {
 class GuideScreen final : public ScreenBase {
  public:
   GuideScreen(const std::vector<std::string>& pictures, std::function<void()> done);
+  ~GuideScreen() override;
 
  private:
   GtkWidget* bottomBand();
@@ -27,6 +28,7 @@ class GuideScreen final : public ScreenBase {
   std::function<void()> done_;
   GtkWidget* carousel_ = nullptr;
   GtkWidget* slider_ = nullptr;
+  AdwAnimation* slide_ = nullptr;
 };
 
 }  // namespace qx::gtk_host

@@ -50,7 +50,6 @@ MyGamesScreen::MyGamesScreen(ScreenHost&)
           },
       .registryReloaded = [this] { reload(); },
   });
-  showBadge(MyGamesModel::upgradeCount());
   reload();
 }
 
@@ -90,10 +89,14 @@ GtkWidget* MyGamesScreen::buildGrid() {
   return grid;
 }
 
+// The update page counts its own list when it shows; otherwise the engine's list gives the badge.
 void MyGamesScreen::reload() {
   model_.reload();
   render();
-  if (model_.barItem() == 1) updates_.reload();
+  if (model_.barItem() == 1)
+    updates_.reload();
+  else
+    showBadge(MyGamesModel::upgradeCount());
   if (model_.barItem() == 2) favorites_.reload();
 }
 
