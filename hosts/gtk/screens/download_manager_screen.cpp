@@ -78,10 +78,12 @@ DownloadManagerScreen::DownloadManagerScreen()
 
   auto redraw = [this](const QXDownloadRecordPtr&) { reload(); };
   events_ = std::make_unique<EngineEvents>(EngineHandlers{
+      // A transfer that answers may have been started elsewhere (a confirmed alert, a page):
+      // its row buttons change too.
       .header =
           [this](const QXDownloadRecordPtr& record) {
             model_.downloading().onHeader(record);
-            updateLive(record);
+            render();
           },
       .receiveData =
           [this](const QXDownloadRecordPtr& record) {
