@@ -5,25 +5,6 @@
 namespace qx::gtk_host {
 namespace {
 
-GtkWidget* markBox(bool editing, bool markable, bool marked) {
-  GtkWidget* check = gtk_check_button_new();
-  gtk_check_button_set_active(GTK_CHECK_BUTTON(check), marked);
-  gtk_widget_set_can_target(check, FALSE);
-  gtk_widget_set_visible(check, editing);
-  gtk_widget_set_sensitive(check, markable);
-  return check;
-}
-
-GtkWidget* rowBox(GtkWidget* row, bool marked) {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  gtk_widget_set_margin_start(box, 8);
-  gtk_widget_set_margin_end(box, 8);
-  gtk_widget_set_margin_top(box, 6);
-  gtk_widget_set_margin_bottom(box, 6);
-  if (marked) gtk_widget_add_css_class(row, "marked-row");
-  return box;
-}
-
 GtkWidget* spinner() {
   GtkWidget* spinning = gtk_spinner_new();
   gtk_spinner_start(GTK_SPINNER(spinning));
@@ -153,9 +134,8 @@ GtkWidget* DownloadManagerScreen::downloadingRow(const DownloadingRow& row) {
   const std::string id = gameIDOf(*row.record);
   const bool editing = model_.downloading().marks().editing();
   GtkWidget* listRow = tappableRow(nullptr);
-  GtkWidget* box = rowBox(listRow, row.marked);
-  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(listRow), box);
-  gtk_box_append(GTK_BOX(box), markBox(editing, row.markable, row.marked));
+  GtkWidget* box = rowContent(listRow, row.marked);
+  gtk_box_append(GTK_BOX(box), markCheck(editing, row.markable, row.marked));
   gtk_box_append(GTK_BOX(box), iconFromUrl(row.record->iconUrl.get().value_or("")));
 
   GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
@@ -203,16 +183,10 @@ GtkWidget* DownloadManagerScreen::downloadedRow(const DownloadedRow& row) {
   const std::string id = gameIDOf(*row.record);
   const bool editing = model_.downloaded().marks().editing();
   GtkWidget* listRow = tappableRow(nullptr);
-  GtkWidget* box = rowBox(listRow, row.marked);
-  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(listRow), box);
-  gtk_box_append(GTK_BOX(box), markBox(editing, !row.busy, row.marked));
+  GtkWidget* box = rowContent(listRow, row.marked);
+  gtk_box_append(GTK_BOX(box), markCheck(editing, !row.busy, row.marked));
   gtk_box_append(GTK_BOX(box), iconFromUrl(row.record->iconUrl.get().value_or("")));
-  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-  gtk_widget_set_hexpand(texts, TRUE);
-  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(texts), plainLabel(row.name, "heading"));
-  gtk_box_append(GTK_BOX(texts), plainLabel(row.status, "status-text"));
-  gtk_box_append(GTK_BOX(box), texts);
+  gtk_box_append(GTK_BOX(box), textColumn({row.name, row.status}));
   if (row.busy) gtk_box_append(GTK_BOX(box), spinner());
   if (row.installShown && !editing) {
     GtkWidget* install = textButton("安装", "suggested-action");

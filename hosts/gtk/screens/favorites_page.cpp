@@ -74,27 +74,13 @@ void FavoritesPage::render() {
 
 GtkWidget* FavoritesPage::favoriteRow(const FavoriteRow& row) {
   const bool editing = model_.marks().editing();
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  gtk_widget_set_margin_start(box, 8);
-  gtk_widget_set_margin_end(box, 8);
-  gtk_widget_set_margin_top(box, 6);
-  gtk_widget_set_margin_bottom(box, 6);
-  GtkWidget* listRow = tappableRow(box);
-  if (row.marked) gtk_widget_add_css_class(listRow, "marked-row");
-  GtkWidget* check = gtk_check_button_new();
-  gtk_check_button_set_active(GTK_CHECK_BUTTON(check), row.marked);
-  gtk_widget_set_can_target(check, FALSE);
-  gtk_widget_set_visible(check, editing);
-  gtk_box_append(GTK_BOX(box), check);
+  GtkWidget* listRow = tappableRow(nullptr);
+  GtkWidget* box = rowContent(listRow, row.marked);
+  gtk_box_append(GTK_BOX(box), markCheck(editing, true, row.marked));
   const bool game = model_.segment() == FavoritesModel::Games;
   if (game) gtk_box_append(GTK_BOX(box), iconFromUrl(row.iconUrl));
-  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  gtk_widget_set_hexpand(texts, TRUE);
-  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
-  gtk_box_append(GTK_BOX(texts), plainLabel(row.name, "heading"));
-  gtk_box_append(GTK_BOX(texts),
-                 plainLabel(game ? row.detail + "  " + row.size : row.detail, "status-text"));
-  gtk_box_append(GTK_BOX(box), texts);
+  gtk_box_append(GTK_BOX(box),
+                 textColumn({row.name, game ? row.detail + "  " + row.size : row.detail}));
   on(listRow, "activate", [this, key = row.key, url = row.url] {
     if (!model_.marks().editing()) return open(url);
     model_.toggleMark(key);

@@ -11,24 +11,6 @@ namespace {
 
 constexpr auto kSettle = std::chrono::milliseconds(300);
 
-GtkWidget* rowBox() {
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-  gtk_widget_set_margin_start(box, 8);
-  gtk_widget_set_margin_end(box, 8);
-  gtk_widget_set_margin_top(box, 6);
-  gtk_widget_set_margin_bottom(box, 6);
-  return box;
-}
-
-GtkWidget* textColumn(const std::vector<std::string>& lines) {
-  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-  gtk_widget_set_hexpand(texts, TRUE);
-  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    gtk_box_append(GTK_BOX(texts), plainLabel(lines[i], i == 0 ? "heading" : "status-text"));
-  return texts;
-}
-
 std::optional<Image> installedIcon(const std::string& identifier) {
   auto app = QXAppBrowserEngine::createAppRecordWithIdentifier(identifier);
   return app ? QXAppBrowserEngine::adjustRecordIcon(*app) : std::nullopt;
@@ -97,7 +79,7 @@ void UpdatesPage::render() {
 
 GtkWidget* UpdatesPage::upgradeRow(const UpgradeRow& row) {
   const std::string id = gameIDOf(*row.record);
-  GtkWidget* box = rowBox();
+  GtkWidget* box = rowContent();
   GtkWidget* listRow = tappableRow(box);
   gtk_box_append(GTK_BOX(box), iconFromUrl(row.record->iconUrl.get().value_or("")));
   gtk_box_append(GTK_BOX(box),
@@ -119,7 +101,7 @@ GtkWidget* UpdatesPage::upgradeRow(const UpgradeRow& row) {
 
 GtkWidget* UpdatesPage::descriptionRow(const UpgradeRow& row) {
   const std::string id = gameIDOf(*row.record);
-  GtkWidget* box = rowBox();
+  GtkWidget* box = rowContent();
   gtk_widget_set_size_request(box, -1, 64);
   GtkWidget* description = plainLabel(row.description);
   gtk_label_set_ellipsize(GTK_LABEL(description), PANGO_ELLIPSIZE_NONE);
@@ -135,14 +117,11 @@ GtkWidget* UpdatesPage::descriptionRow(const UpgradeRow& row) {
     reloadSoon();
   });
   gtk_box_append(GTK_BOX(box), ignore);
-  GtkWidget* listRow = gtk_list_box_row_new();
-  gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(listRow), FALSE);
-  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(listRow), box);
-  return listRow;
+  return plainRow(box);
 }
 
 GtkWidget* UpdatesPage::ignoredRow(const IgnoredRow& row) {
-  GtkWidget* box = rowBox();
+  GtkWidget* box = rowContent();
   gtk_box_append(GTK_BOX(box), iconPicture(installedIcon(row.identifier)));
   gtk_box_append(GTK_BOX(box), textColumn({row.name, row.version}));
   GtkWidget* unignore = textButton("取消忽略");
@@ -152,10 +131,7 @@ GtkWidget* UpdatesPage::ignoredRow(const IgnoredRow& row) {
     reloadSoon();
   });
   gtk_box_append(GTK_BOX(box), unignore);
-  GtkWidget* listRow = gtk_list_box_row_new();
-  gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(listRow), FALSE);
-  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(listRow), box);
-  return listRow;
+  return plainRow(box);
 }
 
 }  // namespace qx::gtk_host

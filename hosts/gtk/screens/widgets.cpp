@@ -119,6 +119,42 @@ GtkWidget* tappableRow(GtkWidget* content) {
   return row;
 }
 
+GtkWidget* plainRow(GtkWidget* content) {
+  GtkWidget* row = gtk_list_box_row_new();
+  gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(row), FALSE);
+  gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), content);
+  return row;
+}
+
+GtkWidget* rowContent(GtkWidget* row, bool marked) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  gtk_widget_set_margin_start(box, 8);
+  gtk_widget_set_margin_end(box, 8);
+  gtk_widget_set_margin_top(box, 6);
+  gtk_widget_set_margin_bottom(box, 6);
+  if (row) gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row), box);
+  if (row && marked) gtk_widget_add_css_class(row, "marked-row");
+  return box;
+}
+
+GtkWidget* textColumn(const std::vector<std::string>& lines) {
+  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  gtk_widget_set_hexpand(texts, TRUE);
+  gtk_widget_set_valign(texts, GTK_ALIGN_CENTER);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    gtk_box_append(GTK_BOX(texts), plainLabel(lines[i], i == 0 ? "heading" : "status-text"));
+  return texts;
+}
+
+GtkWidget* markCheck(bool editing, bool markable, bool marked) {
+  GtkWidget* check = gtk_check_button_new();
+  gtk_check_button_set_active(GTK_CHECK_BUTTON(check), marked);
+  gtk_widget_set_can_target(check, FALSE);
+  gtk_widget_set_visible(check, editing);
+  gtk_widget_set_sensitive(check, markable);
+  return check;
+}
+
 void installScreenStyles() {
   static bool installed = false;
   if (installed) return;

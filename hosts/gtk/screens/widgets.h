@@ -48,6 +48,14 @@ ListPage listPage(const std::string& emptyText, const char* emptyIcon,
 
 // A list row that can be tapped (its "activate" signal), showing `content`.
 GtkWidget* tappableRow(GtkWidget* content);
+// A list row that only shows `content`.
+GtkWidget* plainRow(GtkWidget* content);
+// The content of a row: a horizontal box with the rows' margins; a marked row gets its colour.
+GtkWidget* rowContent(GtkWidget* row = nullptr, bool marked = false);
+// Lines of a row: the first as its title, the others as status texts.
+GtkWidget* textColumn(const std::vector<std::string>& lines);
+// The edit-mode mark of a row; taps go to the row, not to the mark.
+GtkWidget* markCheck(bool editing, bool markable, bool marked);
 
 // The screens' style sheet, installed once for the display.
 void installScreenStyles();
