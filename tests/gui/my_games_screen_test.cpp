@@ -48,6 +48,8 @@ TEST_F(MyGamesScreenTest, InstalledGamesFillTheGridAndAnUninstallLeavesIt) {
   screenshot("my-games");
 
   ASSERT_TRUE(tap(root, "星港传说"));
+  ASSERT_TRUE(tappable(root, "卸载"));
+  screenshot("my-games-menu");
   ASSERT_TRUE(tap(root, "卸载"));
   ASSERT_TRUE(runUntil([&] { return notices_->pendingAlerts() == 1; }));
   ASSERT_TRUE(notices_->answerAlert(false));
