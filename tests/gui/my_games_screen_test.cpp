@@ -47,6 +47,17 @@ TEST_F(MyGamesScreenTest, InstalledGamesFillTheGridAndAnUninstallLeavesIt) {
   EXPECT_TRUE(shownLabel(root, "全部游戏(5)"));
   screenshot("my-games");
 
+  // The drop-down filters by category and comes back to all games.
+  GtkWidget* dropDown = find(root, [](GtkWidget* w) { return GTK_IS_MENU_BUTTON(w); });
+  ASSERT_TRUE(dropDown);
+  gtk_menu_button_popup(GTK_MENU_BUTTON(dropDown));
+  ASSERT_TRUE(tap(root, "角色扮演(2)"));
+  EXPECT_TRUE(runUntil([&] { return !tappable(root, "城堡崛起"); }));
+  EXPECT_TRUE(tappable(root, "星港传说") && tappable(root, "月刃"));
+  gtk_menu_button_popup(GTK_MENU_BUTTON(dropDown));
+  ASSERT_TRUE(tap(root, "全部游戏(5)"));
+  EXPECT_TRUE(runUntil([&] { return tappable(root, "城堡崛起") != nullptr; }));
+
   ASSERT_TRUE(tap(root, "星港传说"));
   ASSERT_TRUE(tappable(root, "卸载"));
   screenshot("my-games-menu");
