@@ -23,12 +23,14 @@
 #include "hosts/gtk/gtk_notices.h"
 #include "hosts/gtk/local_pages.h"
 #include "hosts/gtk/memory_warnings.h"
+#include "hosts/gtk/page_images.h"
 #include "hosts/linux/linux_platform.h"
 #include "hosts/owner/home_lock.h"
 #include "hosts/owner/owner_directory.h"
 #include "hosts/owner/owner_socket.h"
 #include "net/zanbo_util.h"
 #include "web/api_bridge_manager.h"
+#include "web/web_view_proxy.h"
 #include "web/xml_http_request_dispatcher.h"
 
 namespace qx::gtk_host {
@@ -59,7 +61,9 @@ void takeScreenshot(Run& run, GApplication* application) {
   auto quiet = std::make_shared<int>(0);
   auto poll = std::make_shared<std::function<void()>>();
   *poll = [&run, application, start, quiet, poll] {
-    *quiet = QXXMLHttpRequestDispatcher::liveCount() == 0 ? *quiet + 1 : 0;
+    bool busy = QXXMLHttpRequestDispatcher::liveCount() > 0 ||
+                QXWebViewProxy::sharedInstance().pendingCount() > 0;
+    *quiet = busy ? 0 : *quiet + 1;
     if (*quiet < kQuietPolls && std::chrono::steady_clock::now() - start < kScreenshotBound) {
       platform().mainQueue->postDelayed(kQuietPoll, *poll);
       return;
@@ -137,6 +141,7 @@ int runGui(const GuiOptions& options) {
   Run run;
   run.options = options;
   adw_init();
+  installPageImages(webProcessModuleDirectory());
   gtk_window_set_default_icon_name("org.kestrix.Client");
   linux_host::HostOptions host;
   host.home = options.home;
