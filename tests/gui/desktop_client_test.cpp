@@ -48,6 +48,16 @@ TEST_F(DesktopClientTest, ScreenshotOfTheHomePage) {
   EXPECT_GE(size->height, 600u);
   // The page read its list through the client: the portal answered the home page's data.
   EXPECT_EQ(portal_->inbox().count("/data/recommend.json"), 1u);
+  // Its six icons and the banner came through the client's image cache before the picture.
+  size_t icons = 0, banners = 0;
+  for (const auto& request : portal_->inbox().requests()) {
+    icons += request.path.starts_with("/files/icons/");
+    banners += request.path.starts_with("/files/banners/");
+  }
+  EXPECT_EQ(icons, 6u);
+  EXPECT_EQ(banners, 1u);
+  const auto imageCache = root_.path() / "gui-home/Library/Private Documents/Image Cache";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(imageCache), {}), 7);
 }
 
 TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces) {
