@@ -8,6 +8,7 @@
 #include "data/image_cache.h"
 #include "gui/gui_fixture.h"
 #include "web/page_image_address.h"
+#include "web/web_view_proxy.h"
 
 namespace qx::test {
 namespace {
@@ -132,6 +133,19 @@ TEST_F(PageImagesTest, ASchemeAddressThatNamesNoImageFailsAtOnce) {
                             "\" onerror=\"failed++\"></body>"));
   EXPECT_TRUE(waitForJson(*view, "window.failed", "2"));
   EXPECT_EQ(portal_->inbox().count("/index.html"), 0u);
+}
+
+TEST_F(PageImagesTest, AnAnswerThatComesAfterItsViewHasGoneIsDropped) {
+  portal_->switches().setRule("/files/icons/1005.png", {.delayMs = 300});
+  auto view = openWebBrowser();
+  const std::string html = imagesPage({portal_.baseUrl() + "/files/icons/1005.png"});
+  webkit_web_view_load_html(view->webKitView(), html.c_str(), (portal_.baseUrl() + "/").c_str());
+  auto& proxy = QXWebViewProxy::sharedInstance();
+  ASSERT_TRUE(runUntil([&] { return proxy.pendingCount() == 1; }));
+  gtk_box_remove(GTK_BOX(gtk_window_get_child(GTK_WINDOW(window_))), view->widget());
+  view.reset();
+  EXPECT_TRUE(runUntil([&] { return proxy.pendingCount() == 0; }));
+  EXPECT_EQ(portal_->inbox().count("/files/icons/1005.png"), 1u);
 }
 
 }  // namespace
