@@ -25,7 +25,7 @@ QXWebViewResponse failed() {
   return QXWebViewResponse::respondWithError(kFailedStatus, kFailedText);
 }
 
-// Ends a web browser's fetch: the bytes of a good answer, else the failure.
+// Hands the web browser's fetch back to the proxy, however it ended.
 class InMemoryFetch final : public qx::HttpRequestDelegate {
  public:
   explicit InMemoryFetch(std::function<void(const qx::HttpRequest&)> ended)
