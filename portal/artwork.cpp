@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "png_image.h"
@@ -103,9 +105,22 @@ std::string scene(const Game& game, std::uint32_t width, std::uint32_t height, i
   return canvas.png();
 }
 
-}  // namespace
+// Drawn once per game and picture: connections ask for them from their own threads.
+std::string remembered(const Game& game, const std::string& picture,
+                       const std::function<std::string()>& draw) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> drawn;
+  const std::string key = game.bundleId + "/" + picture;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = drawn.find(key); it != drawn.end()) return it->second;
+  }
+  std::string png = draw();
+  std::lock_guard lock(mutex);
+  return drawn.emplace(key, std::move(png)).first->second;
+}
 
-std::string iconPng(const Game& game) {
+std::string drawIcon(const Game& game) {
   const double hue = hueOf(game);
   Canvas canvas(kIconSide, kIconSide);
   canvas.gradient(hsl(hue, 0.75, 0.62), hsl(hue, 0.7, 0.38));
@@ -116,10 +131,19 @@ std::string iconPng(const Game& game) {
   return canvas.png();
 }
 
-std::string screenshotPng(const Game& game, int index) {
-  return scene(game, kScreenshotWidth, kScreenshotHeight, index);
+}  // namespace
+
+std::string iconPng(const Game& game) {
+  return remembered(game, "icon", [&] { return drawIcon(game); });
 }
 
-std::string bannerPng(const Game& game) { return scene(game, kBannerWidth, kBannerHeight, 0); }
+std::string screenshotPng(const Game& game, int index) {
+  return remembered(game, "shot" + std::to_string(index),
+                    [&] { return scene(game, kScreenshotWidth, kScreenshotHeight, index); });
+}
+
+std::string bannerPng(const Game& game) {
+  return remembered(game, "banner", [&] { return scene(game, kBannerWidth, kBannerHeight, 0); });
+}
 
 }  // namespace qx::portal

@@ -1,7 +1,8 @@
 #pragma once
 // The pictures the portal's pages show, drawn from the game so that each game keeps its own look
 // across runs: icons (a shape on a gradient in the game's hue), screenshots (a scene: sky, sun,
-// hills) and the wide banner of the home page. PNG bytes; deterministic.
+// hills) and the wide banner of the home page. PNG bytes; deterministic, drawn once per process.
+// Thread-safe.
 
 #include <cstdint>
 #include <string>
