@@ -26,10 +26,12 @@ void answer(WebKitURISchemeRequest* request, const QXWebViewResponse& response) 
 
 void onImageRequest(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto url = pageImageAddressOf(uri ? uri : "");
+  const std::string address = uri ? uri : "";
+  auto url = pageImageAddressOf(address);
   if (!url) {
-    logLine(std::string("page images: nothing answers ") + (uri ? uri : ""));
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page image at %s", uri);
+    logLine("page images: nothing answers " + address);
+    GError* error =
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page image at %s", address.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
