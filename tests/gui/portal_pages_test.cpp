@@ -50,6 +50,11 @@ TEST_F(PortalPagesTest, EachPageShowsItsPartOfTheCatalogueWithItsPictures) {
         << json(*view, c.expression).value_or("");
     EXPECT_TRUE(waitForJson(*view, picturesShown, "true"));
   }
+
+  // The no-image mode reaches the open page, which hides its large pictures.
+  QXBrowser::sharedInstance().flowControl(true);
+  EXPECT_TRUE(waitForJson(
+      *view, "getComputedStyle(document.querySelector('.shots-section')).display", "\"none\""));
 }
 
 }  // namespace

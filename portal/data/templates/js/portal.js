@@ -101,6 +101,12 @@ var Portal = (function () {
     }
   };
 
+  // The client's no-image mode: banners and screenshots give way; icons keep their boxes (the
+  // client answers every picture empty).
+  KestrixClient.setConfig = function (config) {
+    document.documentElement.classList.toggle("no-images", !!(config && config.flowControl));
+  };
+
   // The button follows the game's package state and does what that state offers.
   function showState(button, game) {
     var current = 0;
@@ -175,7 +181,7 @@ var Portal = (function () {
       " · " + formatDownloads(g.downloads) + "</div></div></div>" +
       "<div class=\"main-button\"><button id=\"download\">下载</button></div>" +
       (links ? "<div class=\"section\"><h2>玩家必备</h2><div class=\"links\">" + links + "</div></div>" : "") +
-      "<div class=\"section\"><h2>游戏截图</h2><div class=\"shots\">" + shots + "</div></div>" +
+      "<div class=\"section shots-section\"><h2>游戏截图</h2><div class=\"shots\">" + shots + "</div></div>" +
       "<div class=\"section\"><h2>游戏介绍</h2><p class=\"text\">" + escape(g.description || "") + "</p></div>" +
       "<div class=\"section\"><h2>历史版本</h2><table class=\"versions\">" + versions + "</table></div>";
     showState(document.getElementById("download"), g);
