@@ -32,12 +32,12 @@ class PageImagesTest : public GuiTest {
                      this);
   }
   // The finished resource of `url` (as the page or the scheme names it).
-  const Received* received(const std::string& url) {
-    const Received* found = nullptr;
+  std::optional<Received> received(const std::string& url) {
+    std::optional<Received> found;
     runUntil([&] {
       for (const auto& r : received_)
-        if ((r.uri == url || r.uri == pageImageSchemeAddress(url))) found = &r;
-      return found != nullptr;
+        if (r.uri == url || r.uri == pageImageSchemeAddress(url)) found = r;
+      return found.has_value();
     });
     return found;
   }
@@ -114,7 +114,7 @@ TEST_F(PageImagesTest, AnImageThatCannotBeHadIsAnswered500InEitherBrowser) {
       webkit_web_view_load_html(view->webKitView(), html.c_str(),
                                 (portal_.baseUrl() + "/").c_str());
     }
-    const Received* answer = received(url);
+    auto answer = received(url);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 500u);
     EXPECT_EQ(answer->mimeType, "text/plain");
