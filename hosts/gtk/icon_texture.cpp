@@ -29,13 +29,6 @@ void roundCorners(GdkPixbuf* pixbuf, double radius) {
     }
 }
 
-void setTexture(GtkPicture* picture, const Image& image) {
-  if (GdkTexture* texture = imageTexture(image)) {
-    gtk_picture_set_paintable(picture, GDK_PAINTABLE(texture));
-    g_object_unref(texture);
-  }
-}
-
 }  // namespace
 
 GdkTexture* imageTexture(const Image& image) {
@@ -52,13 +45,20 @@ GdkTexture* imageTexture(const Image& image) {
   return texture;
 }
 
+void showImage(GtkPicture* picture, const Image& image) {
+  if (GdkTexture* texture = imageTexture(image)) {
+    gtk_picture_set_paintable(picture, GDK_PAINTABLE(texture));
+    g_object_unref(texture);
+  }
+}
+
 void showIcon(GtkPicture* picture, const std::string& url) {
-  if (auto placeholder = placeholderIcon()) setTexture(picture, *placeholder);
+  if (auto placeholder = placeholderIcon()) showImage(picture, *placeholder);
   auto* weak = new GWeakRef;
   g_weak_ref_init(weak, picture);
   fetchIcon(url, [weak](std::optional<CachedImage> icon) {
     if (auto* alive = static_cast<GtkPicture*>(g_weak_ref_get(weak))) {
-      if (icon) setTexture(alive, icon->image);
+      if (icon) showImage(alive, icon->image);
       g_object_unref(alive);
     }
     g_weak_ref_clear(weak);

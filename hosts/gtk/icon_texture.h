@@ -16,6 +16,9 @@ namespace qx::gtk_host {
 // A new texture (the caller owns it), or nullptr when the file does not decode.
 GdkTexture* imageTexture(const Image& image);
 
+// Shows the image in the picture; a file that does not decode leaves the picture as it was.
+void showImage(GtkPicture* picture, const Image& image);
+
 // Shows the placeholder icon in the picture at once, then the game icon at `url` once the image
 // cache has it (48x48, radius 10). A picture gone by then is left alone.
 void showIcon(GtkPicture* picture, const std::string& url);
