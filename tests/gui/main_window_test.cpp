@@ -1,0 +1,278 @@
+// The main window as a user meets it: the start, the tabs and what taps on them do, the download
+// badge, where navigations of its browsers go, and a screenshot of each tab.
+
+#include "hosts/gtk/main_window.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "apps/app_mgr_core.h"
+#include "apps/download_engine.h"
+#include "gui/gui_fixture.h"
+#include "hosts/gtk/gtk_notices.h"
+#include "hosts/gtk/window_png.h"
+#include "stats/event_codes.h"
+#include "stats/log_collect.h"
+#include "support/http_test_server.h"
+#include "web/xml_http_request_dispatcher.h"
+
+namespace qx::test {
+namespace {
+
+namespace fs = std::filesystem;
+using gtk_host::MainWindow;
+using Kind = MainWindow::Pushed::Kind;
+
+std::int64_t recorded(std::string_view record) {
+  auto logs = QXLogCollect::sharedInstance().logs();
+  auto found = logs.find(std::string(record));
+  return found == logs.end() ? 0 : found->second;
+}
+
+class MainWindowTest : public GuiTest {
+ protected:
+  ~MainWindowTest() override {
+    QXBrowser::sharedInstance().setScreens(nullptr);
+    main_.reset();
+  }
+
+  MainWindow& openWindow() {
+    main_ = MainWindow::create(nullptr, notices_);
+    QXBrowser::sharedInstance().setScreens(main_);
+    main_->setExternalOpener([this](const std::string& url) { external_.push_back(url); });
+    gtk_window_present(main_->window());
+    return *main_;
+  }
+  // Past the splash (and the guide, which the user leaves at once).
+  void waitForTabs() {
+    ASSERT_TRUE(runUntil([&] { return main_->stage() != StartStage::Splash; }));
+    if (main_->stage() == StartStage::Guide) main_->leaveGuide();
+    ASSERT_EQ(main_->stage(), StartStage::Tabs);
+  }
+  // Runs what the main queue holds now, so that what was posted before has happened.
+  void drainMainQueue() {
+    bool reached = false;
+    platform().mainQueue->post([&] { reached = true; });
+    ASSERT_TRUE(runUntil([&] { return reached; }));
+  }
+  void tapBottom(PortalTab tab) {
+    g_signal_emit_by_name(main_->portal().tabBar().button(static_cast<int>(tab)), "clicked");
+  }
+  gtk_host::LocalBrowser& shownPortalBrowser() {
+    auto* browser = main_->portal().browser(main_->model().selectedPortalTab());
+    EXPECT_TRUE(browser);
+    EXPECT_TRUE(runUntil([&] { return browser->loaded(); }));
+    return *browser;
+  }
+  // Until the window has painted again, so a picture of it shows what it holds now.
+  void waitForPaint() {
+    GtkWidget* window = GTK_WIDGET(main_->window());
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_TRUE(clock);
+    int painted = 0;
+    gulong handler = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
+    gtk_widget_queue_draw(window);
+    EXPECT_TRUE(runUntil([&] { return painted >= 2; }));
+    g_signal_handler_disconnect(clock, handler);
+  }
+  void popAll() {
+    while (!main_->pushed().empty()) main_->popPage();
+  }
+
+  gtk_host::GtkNotices notices_;
+  std::shared_ptr<MainWindow> main_;
+  std::vector<std::string> external_;
+};
+
+TEST_F(MainWindowTest, TheSplashThenTheGuideOnceThenTheTabs) {
+  const fs::path guide = QXZanboUtil::getLocalPageGuideDir();
+  fs::create_directories(guide);
+  std::ofstream(guide / "1.png") << "picture";
+
+  openWindow();
+  EXPECT_EQ(main_->stage(), StartStage::Splash);
+  waitForTabs();
+  // Leaving the guide deleted its pages, so the next start goes from the splash to the tabs.
+  EXPECT_TRUE(runUntil([&] { return !fs::exists(guide); }));
+
+  openWindow();
+  EXPECT_EQ(main_->stage(), StartStage::Splash);
+  ASSERT_TRUE(runUntil([&] { return main_->stage() != StartStage::Splash; }));
+  EXPECT_EQ(main_->stage(), StartStage::Tabs);
+}
+
+TEST_F(MainWindowTest, TheDownloadBadgeFollowsTheQueue) {
+  openWindow();
+  const int downloads = static_cast<int>(TopTab::Downloads);
+  EXPECT_EQ(main_->topTabs().badge(downloads), "");
+
+  HttpTestServer stalling;
+  stalling.serve("/slow.ipa",
+                 ServedBody{.body = "x", .lateAnswers = 100, .lateBy = std::chrono::seconds(30)});
+  auto record = std::make_shared<QXDownloadRecord>();
+  record->identifier.set("com.kestrix.games.slow");
+  record->versionString.set("1.0");
+  record->gameID.set("com.kestrix.games.slow_1.0");
+  record->url.set(stalling.url("/slow.ipa"));
+  QXAppMgrCore::downloadEngine().addWithDownloadRecord(record);
+  EXPECT_TRUE(runUntil([&] { return main_->topTabs().badge(downloads) == "1"; }));
+
+  QXAppMgrCore::downloadEngine().cancelWithGameID(record->gameID.get());
+  EXPECT_TRUE(runUntil([&] { return main_->topTabs().badge(downloads).empty(); }));
+}
+
+TEST_F(MainWindowTest, TheCommunityTabOpensTheForumAndIsNeverSelected) {
+  openWindow();
+  tapBottom(PortalTab::Community);
+  EXPECT_EQ(main_->model().selectedPortalTab(), PortalTab::Recommend);
+  EXPECT_EQ(main_->portal().tabBar().selected(), static_cast<int>(PortalTab::Recommend));
+  EXPECT_EQ(recorded(events::kTabBottomForum), 1);
+  drainMainQueue();
+  ASSERT_EQ(main_->pushed().size(), 1u);
+  EXPECT_EQ(main_->pushed().back().kind, Kind::WebBrowser);
+  EXPECT_TRUE(runUntil(
+      [&] { return main_->topWebBrowser()->view()->currentUrl().starts_with(forumAddress()); }));
+  // The web browser shows the forum without the bridge.
+  EXPECT_EQ(json(*main_->topWebBrowser()->view(), "typeof window.ApiBridge"), "\"undefined\"");
+}
+
+TEST_F(MainWindowTest, ASecondTapReloadsWhereTheTabWasLeftAndASwitchOnlyShowsIt) {
+  openWindow();
+  tapBottom(PortalTab::Ranking);
+  auto& ranking = shownPortalBrowser();
+  EXPECT_EQ(recorded(events::kTabBottomRanking), 1);
+  // The page moves on by itself (a script navigation stays in the tab), and the tab is left there.
+  load(*ranking.view(), QXZanboUtil::getLocalPage("category.html"));
+  tapBottom(PortalTab::Recommend);
+  tapBottom(PortalTab::Ranking);
+  EXPECT_TRUE(ranking.loaded()) << "a switch back loads nothing";
+  load(*ranking.view(), QXZanboUtil::getLocalPage("index.html"));
+
+  tapBottom(PortalTab::Ranking);
+  EXPECT_TRUE(runUntil([&] {
+    return ranking.loaded() && ranking.currentUrl() == QXZanboUtil::getLocalPage("category.html");
+  }));
+  EXPECT_EQ(recorded(events::kTabBottomRanking), 3);
+}
+
+TEST_F(MainWindowTest, NavigationsGoWhereTheirAddressAndKindSay) {
+  HttpTestServer other;
+  other.server().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body>elsewhere</body></html>", "text/html");
+  });
+  const std::string remote = other.url("/page.html");
+  const std::string detail = QXZanboUtil::getLocalPage("cdetaillink/netgamedetail.html?gid=1");
+  const std::string category = QXZanboUtil::getLocalPage("category.html");
+  const std::string store = "https://itunes.apple.com/app/id1";
+  using T = NavigationType;
+  struct Case {
+    std::string url;
+    NavigationType type;
+    bool allowed;
+    std::optional<Kind> pushed;
+    int pushedType;
+    std::string external;
+  };
+  const Case local[] = {
+      {remote, T::LinkActivated, false, Kind::WebBrowser, 0, ""},
+      {remote, T::FormSubmitted, false, Kind::WebBrowser, 0, ""},
+      {remote, T::Other, true, {}, 0, ""},  // a frame's document or a script's load
+      {store, T::LinkActivated, false, {}, 0, store},
+      {"itms-apps://itunes.apple.com/app/id1",
+       T::LinkActivated,
+       false,
+       {},
+       0,
+       "http://itunes.apple.com/app/id1"},
+      {detail, T::LinkActivated, false, Kind::LocalBrowser, 2, ""},
+      {detail, T::Other, false, Kind::LocalBrowser, 2, ""},
+      {QXBrowser::createLocalTypeBrowserURL(detail, 2), T::LinkActivated, true, {}, 0, ""},
+      {category, T::LinkActivated, false, Kind::LocalBrowser, 0, ""},
+      {category, T::Other, true, {}, 0, ""},
+      {category, T::BackForward, true, {}, 0, ""},
+      {"nosuchapp://open", T::LinkActivated, false, {}, 0, ""},
+  };
+  const Case web[] = {
+      {remote, T::LinkActivated, true, {}, 0, ""},
+      {store, T::LinkActivated, false, {}, 0, store},
+      {"itms://itunes.apple.com/app/id1",
+       T::LinkActivated,
+       false,
+       {},
+       0,
+       "http://itunes.apple.com/app/id1"},
+      {"myweb:touch:start", T::Other, true, {}, 0, ""},
+  };
+  openWindow();
+  auto check = [&](WebViewDelegate& browser, WebView& view, const Case& c, std::size_t under) {
+    external_.clear();
+    EXPECT_EQ(browser.shouldStartLoad(view, {c.url, c.type}), c.allowed);
+    drainMainQueue();
+    auto pushed = main_->pushed();
+    ASSERT_EQ(pushed.size(), under + (c.pushed ? 1 : 0));
+    if (c.pushed) {
+      EXPECT_EQ(pushed.back().kind, *c.pushed);
+      EXPECT_EQ(pushed.back().type, c.pushedType);
+      main_->popPage();
+    }
+    EXPECT_EQ(external_, c.external.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.external});
+  };
+  auto& tab = *main_->portal().browser(PortalTab::Recommend);
+  for (const auto& c : local) {
+    SCOPED_TRACE(c.url + " " + std::to_string(static_cast<int>(c.type)));
+    check(tab, *tab.view(), c, 0);
+  }
+  QXBrowser::sharedInstance().openWebBrowser(remote);
+  auto& browser = *main_->topWebBrowser();
+  for (const auto& c : web) {
+    SCOPED_TRACE("web browser: " + c.url);
+    check(browser, *browser.view(), c, 1);
+  }
+}
+
+TEST_F(MainWindowTest, ALinkOutOfTheTemplatesOpensTheWebBrowserAndTheTabStaysOnItsPage) {
+  HttpTestServer other;
+  other.server().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>别处</title></head><body>elsewhere</body></html>",
+                    "text/html; charset=utf-8");
+  });
+  openWindow();
+  auto& tab = shownPortalBrowser();
+  const std::string page =
+      localPage("links.html", "<a id=\"out\" href=\"" + other.url("/page.html") + "\">out</a>");
+  load(*tab.view(), page);
+  json(*tab.view(), "document.getElementById('out').click()");
+
+  ASSERT_TRUE(runUntil([&] { return main_->topWebBrowser() != nullptr; }));
+  auto& web = *main_->topWebBrowser();
+  EXPECT_TRUE(runUntil(
+      [&] { return web.loaded() && web.view()->currentUrl() == other.url("/page.html"); }));
+  EXPECT_TRUE(runUntil([&] { return main_->pushed().back().title == "别处"; }));
+  EXPECT_EQ(tab.currentUrl(), page);
+}
+
+TEST_F(MainWindowTest, ScreenshotsOfEveryTab) {
+  const fs::path shots = fs::current_path() / "screenshots";
+  fs::create_directories(shots);
+  openWindow();
+  waitForTabs();
+  for (const auto& [name, tab] : gtk_host::startTabNames()) {
+    SCOPED_TRACE(name);
+    popAll();
+    main_->showTab(tab);
+    ASSERT_TRUE(
+        runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
+    waitForPaint();
+    const fs::path file = shots / ("main-window-" + name + ".png");
+    std::string error;
+    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()), file, error)) << error;
+    // Phone-sized: nothing in the window asks for more width than the phone has.
+    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
