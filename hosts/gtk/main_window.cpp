@@ -293,7 +293,9 @@ WebBrowserPage* MainWindow::topWebBrowser() const {
 }
 
 bool MainWindow::isReady() const {
-  if (stage() != StartStage::Tabs) return false;
+  if (stage() != StartStage::Tabs || gtk_stack_get_transition_running(GTK_STACK(stages_)) ||
+      gtk_stack_get_transition_running(GTK_STACK(nav_)))
+    return false;
   if (!pages_.empty()) {
     const auto& top = *pages_.back();
     return top.local ? top.local->loaded() : !top.web || top.web->loaded();

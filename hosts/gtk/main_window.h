@@ -66,7 +66,7 @@ class MainWindow final : public QXBrowserScreens,
   std::vector<Pushed> pushed() const;
   LocalBrowser* topLocalBrowser() const;
   WebBrowserPage* topWebBrowser() const;
-  // Once the tabs show and the page on top has finished loading.
+  // Once the tabs show, no screen is sliding in and the page on top has finished loading.
   bool isReady() const;
 
   // Where store pages go; the desktop's default handler unless replaced (tests).

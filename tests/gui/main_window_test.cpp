@@ -64,8 +64,22 @@ class MainWindowTest : public GuiTest {
     EXPECT_TRUE(runUntil([&] { return browser->loaded(); }));
     return *browser;
   }
-  // Until the window has painted again, so a picture of it shows what it holds now.
+  // The web view of the page on top, if it is a page.
+  gtk_host::GtkWebView* shownWebView() {
+    if (auto* local = main_->topLocalBrowser()) return local->view().get();
+    if (auto* web = main_->topWebBrowser()) return web->view().get();
+    if (!main_->pushed().empty() || main_->topTabs().selected() != 0) return nullptr;
+    return main_->portal().browser(main_->model().selectedPortalTab())->view().get();
+  }
+  // Until the page on top has drawn its content and the window has painted again, so a picture
+  // of it shows what it holds now.
   void waitForPaint() {
+    if (auto* view = shownWebView()) {
+      view->evaluateScript(
+          "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+          "window.kestrixPainted=true;});});");
+      EXPECT_TRUE(waitForJson(*view, "window.kestrixPainted === true", "true"));
+    }
     GtkWidget* window = GTK_WIDGET(main_->window());
     GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
     ASSERT_TRUE(clock);
@@ -74,7 +88,7 @@ class MainWindowTest : public GuiTest {
         clock, "after-paint",
         G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
     gtk_widget_queue_draw(window);
-    EXPECT_TRUE(runUntil([&] { return painted >= 2; }));
+    EXPECT_TRUE(runUntil([&] { return painted >= 1; }));
     g_signal_handler_disconnect(clock, handler);
   }
   void popAll() {
