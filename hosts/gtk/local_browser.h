@@ -29,8 +29,8 @@ class LocalBrowser final : public WebViewDelegate {
   const std::shared_ptr<GtkWebView>& view() const { return view_; }
   void load(const std::string& url) { view_->load(url); }
   std::string currentUrl() const { return view_->currentUrl(); }
-  // Whether a page has finished loading since the last load began.
-  bool loaded() const { return loaded_; }
+  // Whether a page has finished loading and no other load has begun since.
+  bool loaded() const { return loaded_ && !webkit_web_view_is_loading(view_->webKitView()); }
   // Runs after each finished load.
   void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
 

@@ -55,19 +55,19 @@ WebBrowserPage::WebBrowserPage(Navigate navigate, std::function<void()> close,
   GtkWidget* toolbar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_set_homogeneous(GTK_BOX(toolbar), TRUE);
   gtk_widget_add_css_class(toolbar, "toolbar");
-  back_ = toolButton("go-previous-symbolic", "后退", G_CALLBACK(onBack));
-  forward_ = toolButton("go-next-symbolic", "前进", G_CALLBACK(onForward));
-  reload_ = toolButton("view-refresh-symbolic", "刷新", G_CALLBACK(onReload));
-  stop_ = toolButton("process-stop-symbolic", "停止", G_CALLBACK(onStop));
-  bookmark_ = gtk_toggle_button_new();
-  gtk_button_set_icon_name(GTK_BUTTON(bookmark_), "starred-symbolic");
-  gtk_widget_add_css_class(bookmark_, "flat");
-  gtk_widget_set_tooltip_text(bookmark_, "收藏");
-  g_signal_connect(bookmark_, "clicked", G_CALLBACK(onBookmark), this);
-  GtkWidget* closeButton = toolButton("window-close-symbolic", "关闭", G_CALLBACK(onClose));
-  for (GtkWidget* button : {back_, forward_, reload_, stop_, bookmark_, closeButton})
-    gtk_box_append(GTK_BOX(toolbar), button);
-  gtk_widget_set_visible(stop_, FALSE);
+  tools_ = {toolButton("go-previous-symbolic", "后退", G_CALLBACK(onBack)),
+            toolButton("go-next-symbolic", "前进", G_CALLBACK(onForward)),
+            toolButton("view-refresh-symbolic", "刷新", G_CALLBACK(onReload)),
+            toolButton("process-stop-symbolic", "停止", G_CALLBACK(onStop)),
+            gtk_toggle_button_new(),
+            toolButton("window-close-symbolic", "关闭", G_CALLBACK(onClose))};
+  GtkWidget* bookmark = tool(Tool::Bookmark);
+  gtk_button_set_icon_name(GTK_BUTTON(bookmark), "starred-symbolic");
+  gtk_widget_add_css_class(bookmark, "flat");
+  gtk_widget_set_tooltip_text(bookmark, "收藏");
+  g_signal_connect(bookmark, "clicked", G_CALLBACK(onBookmark), this);
+  for (GtkWidget* button : tools_) gtk_box_append(GTK_BOX(toolbar), button);
+  gtk_widget_set_visible(tool(Tool::Stop), FALSE);
   updateHistoryButtons();
 
   page_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -104,7 +104,7 @@ void WebBrowserPage::didStartLoad(WebView& view) {
   loaded_ = false;
   showLoading(true);
   updateHistoryButtons();
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(bookmark_),
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tool(Tool::Bookmark)),
                                QXFavoriteManager::sharedInstance().hasPage(view.currentUrl()));
   estimate_.started();
   showProgress();
@@ -131,13 +131,14 @@ void WebBrowserPage::didFailLoad(WebView&, const std::string& error) {
 }
 
 void WebBrowserPage::showLoading(bool loading) {
-  gtk_widget_set_visible(reload_, !loading);
-  gtk_widget_set_visible(stop_, loading);
+  gtk_widget_set_visible(tool(Tool::Reload), !loading);
+  gtk_widget_set_visible(tool(Tool::Stop), loading);
 }
 
 void WebBrowserPage::updateHistoryButtons() {
-  gtk_widget_set_sensitive(back_, webkit_web_view_can_go_back(view_->webKitView()));
-  gtk_widget_set_sensitive(forward_, webkit_web_view_can_go_forward(view_->webKitView()));
+  gtk_widget_set_sensitive(tool(Tool::Back), webkit_web_view_can_go_back(view_->webKitView()));
+  gtk_widget_set_sensitive(tool(Tool::Forward),
+                           webkit_web_view_can_go_forward(view_->webKitView()));
 }
 
 void WebBrowserPage::showProgress() {

@@ -6,6 +6,7 @@
 //
 // Main thread.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ namespace qx::gtk_host {
 class WebBrowserPage final : public WebViewDelegate {
  public:
   using Navigate = std::function<void(const NavigationOutcome&)>;
+  enum class Tool { Back, Forward, Reload, Stop, Bookmark, Close };
 
   // close runs when the close button is pressed; titled gets the page's title as it changes.
   WebBrowserPage(Navigate navigate, std::function<void()> close,
@@ -31,9 +33,10 @@ class WebBrowserPage final : public WebViewDelegate {
   GtkWidget* widget() const { return page_; }
   const std::shared_ptr<GtkWebView>& view() const { return view_; }
   void load(const std::string& url) { view_->load(url); }
+  GtkWidget* tool(Tool tool) const { return tools_[static_cast<std::size_t>(tool)]; }
   const ProgressEstimate& progress() const { return estimate_; }
-  // Whether a page has finished loading since the last load began.
-  bool loaded() const { return loaded_; }
+  // Whether a page has finished loading and no other load has begun since.
+  bool loaded() const { return loaded_ && !webkit_web_view_is_loading(view_->webKitView()); }
 
   bool shouldStartLoad(WebView& view, const NavigationRequest& request) override;
   void didStartLoad(WebView& view) override;
@@ -63,11 +66,7 @@ class WebBrowserPage final : public WebViewDelegate {
   guint timer_ = 0;
   GtkWidget* page_ = nullptr;
   GtkWidget* bar_ = nullptr;
-  GtkWidget* back_ = nullptr;
-  GtkWidget* forward_ = nullptr;
-  GtkWidget* reload_ = nullptr;
-  GtkWidget* stop_ = nullptr;
-  GtkWidget* bookmark_ = nullptr;
+  std::array<GtkWidget*, 6> tools_{};
 };
 
 }  // namespace qx::gtk_host

@@ -3,6 +3,11 @@
 
 #include "hosts/gtk/main_window.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +16,7 @@
 #include "gui/gui_fixture.h"
 #include "hosts/gtk/gtk_notices.h"
 #include "hosts/gtk/window_png.h"
+#include "personal/favorite_manager.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 #include "support/http_test_server.h"
@@ -29,6 +35,19 @@ std::int64_t recorded(std::string_view record) {
   return found == logs.end() ? 0 : found->second;
 }
 
+// A loopback port that was free a moment ago; nothing listens there.
+int freedPort() {
+  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  close(socket);
+  return ntohs(address.sin_port);
+}
+
 class MainWindowTest : public GuiTest {
  protected:
   ~MainWindowTest() override {
@@ -37,7 +56,7 @@ class MainWindowTest : public GuiTest {
   }
 
   MainWindow& openWindow() {
-    main_ = MainWindow::create(nullptr, notices_);
+    main_ = MainWindow::create(nullptr, gtkNotices_);
     QXBrowser::sharedInstance().setScreens(main_);
     main_->setExternalOpener([this](const std::string& url) { external_.push_back(url); });
     gtk_window_present(main_->window());
@@ -95,7 +114,7 @@ class MainWindowTest : public GuiTest {
     while (!main_->pushed().empty()) main_->popPage();
   }
 
-  gtk_host::GtkNotices notices_;
+  gtk_host::GtkNotices gtkNotices_;
   std::shared_ptr<MainWindow> main_;
   std::vector<std::string> external_;
 };
@@ -266,6 +285,65 @@ TEST_F(MainWindowTest, ALinkOutOfTheTemplatesOpensTheWebBrowserAndTheTabStaysOnI
       [&] { return web.loaded() && web.view()->currentUrl() == other.url("/page.html"); }));
   EXPECT_TRUE(runUntil([&] { return main_->pushed().back().title == "别处"; }));
   EXPECT_EQ(tab.currentUrl(), page);
+}
+
+TEST_F(MainWindowTest, TheWebBrowsersToolbarGoesBackAndForthReloadsBookmarksAndCloses) {
+  HttpTestServer other;
+  other.server().Get("/a.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<a id=\"next\" href=\"/b.html\">next</a>", "text/html");
+  });
+  other.server().Get("/b.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<title>B</title>b", "text/html");
+  });
+  const std::string a = other.url("/a.html"), b = other.url("/b.html");
+  openWindow();
+  QXBrowser::sharedInstance().openWebBrowser(a);
+  auto& web = *main_->topWebBrowser();
+  using Tool = gtk_host::WebBrowserPage::Tool;
+  auto press = [&](Tool tool) { g_signal_emit_by_name(web.tool(tool), "clicked"); };
+  auto shows = [&](const std::string& url) {
+    return runUntil([&] { return web.loaded() && web.view()->currentUrl() == url; });
+  };
+  ASSERT_TRUE(shows(a));
+  EXPECT_FALSE(gtk_widget_get_sensitive(web.tool(Tool::Back)));
+  press(Tool::Back);  // nowhere to go: no record
+  json(*web.view(), "document.getElementById('next').click()");
+  ASSERT_TRUE(shows(b));
+  EXPECT_TRUE(gtk_widget_get_sensitive(web.tool(Tool::Back)));
+  EXPECT_FALSE(web.progress().visible() && web.progress().progress() < 1.0);
+
+  press(Tool::Back);
+  EXPECT_TRUE(shows(a));
+  press(Tool::Forward);
+  EXPECT_TRUE(shows(b));
+  press(Tool::Reload);
+  EXPECT_TRUE(shows(b));
+  ASSERT_TRUE(runUntil([&] { return web.view()->title() == "B"; }));
+  press(Tool::Bookmark);
+  ASSERT_TRUE(QXFavoriteManager::sharedInstance().hasPage(b));
+  EXPECT_EQ(QXFavoriteManager::sharedInstance().getPage(b)->title, "B");
+  press(Tool::Bookmark);
+  EXPECT_FALSE(QXFavoriteManager::sharedInstance().hasPage(b));
+  press(Tool::Close);
+  EXPECT_TRUE(main_->pushed().empty());
+
+  for (auto [record, times] : {std::pair{events::kBtnCommunityBackward, 1},
+                               {events::kBtnCommunityForward, 1},
+                               {events::kBtnCommunityRefresh, 1},
+                               {events::kBtnCommunityCollect, 2},
+                               {events::kBtnCommunityQuit, 1}})
+    EXPECT_EQ(recorded(record), times) << record;
+}
+
+TEST_F(MainWindowTest, AWebPageThatFailsToLoadIsToldInAnAlertAndTheBarGoes) {
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(freedPort()) + "/gone.html";
+  openWindow();
+  QXBrowser::sharedInstance().openWebBrowser(unreachable);
+  auto& web = *main_->topWebBrowser();
+  EXPECT_TRUE(
+      runUntil([&] { return !notices_->texts(linux_host::NoticeRecord::Kind::Alert).empty(); }));
+  EXPECT_FALSE(web.progress().visible());
+  EXPECT_TRUE(gtk_widget_get_visible(web.tool(gtk_host::WebBrowserPage::Tool::Reload)));
 }
 
 TEST_F(MainWindowTest, ScreenshotsOfEveryTab) {
