@@ -106,10 +106,8 @@ void PortalPage::onClearSearch(GtkButton*, gpointer self) {
 }
 
 void PortalPage::openKeywordScreen() {
-  keywordScreen_ = makeSearchWordScreen(host_, [this](const std::string& keyword) {
-    host_.popPage();
-    search(keyword);
-  });
+  keywordScreen_ =
+      makeSearchWordScreen(host_, [this](const std::string& keyword) { keywordChosen(keyword); });
   host_.pushPage(keywordScreen_->widget(), "搜索", [this] {
     // The screen may be in one of its own handlers: it goes once that has returned.
     std::shared_ptr<NativeScreen> leaving = std::move(keywordScreen_);
@@ -117,7 +115,8 @@ void PortalPage::openKeywordScreen() {
   });
 }
 
-void PortalPage::search(const std::string& keyword) {
+void PortalPage::keywordChosen(const std::string& keyword) {
+  host_.popPage();
   load(PortalTab::Search, SearchModel::resultsAddress(keyword));
   gtk_label_set_text(GTK_LABEL(searchText_), keyword.c_str());
   gtk_widget_remove_css_class(searchText_, "dim-label");

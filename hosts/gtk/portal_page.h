@@ -36,9 +36,12 @@ class PortalPage {
   void load(PortalTab tab, const std::string& address);
   // The browser of a tab, made when it first shows; null before.
   LocalBrowser* browser(PortalTab tab) const { return browsers_[index(tab)].get(); }
-  // The search tab shows the result page for the keyword.
-  void search(const std::string& keyword);
+  // The keyword screen gave a keyword: it closes, and the search tab shows the result page for
+  // the keyword in its bar with the clear button.
+  void keywordChosen(const std::string& keyword);
   std::string searchBarText() const { return gtk_label_get_text(GTK_LABEL(searchText_)); }
+  GtkWidget* searchField() const { return searchField_; }
+  GtkWidget* clearSearchButton() const { return clearSearch_; }
 
  private:
   static std::size_t index(PortalTab tab) { return static_cast<std::size_t>(tab); }

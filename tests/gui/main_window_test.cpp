@@ -190,6 +190,32 @@ TEST_F(MainWindowTest, ASecondTapReloadsWhereTheTabWasLeftAndASwitchOnlyShowsIt)
   EXPECT_EQ(recorded(events::kTabBottomRanking), 3);
 }
 
+TEST_F(MainWindowTest, TheSearchBarOpensTheKeywordScreenAndShowsTheChosenKeywordsResults) {
+  openWindow();
+  tapBottom(PortalTab::Search);
+  auto& search = shownPortalBrowser();
+  auto& portal = main_->portal();
+  g_signal_emit_by_name(portal.searchField(), "clicked");
+  ASSERT_EQ(main_->pushed().size(), 1u);
+  EXPECT_EQ(main_->pushed().back().title, "搜索");
+
+  portal.keywordChosen("星港");
+  EXPECT_TRUE(main_->pushed().empty());
+  EXPECT_TRUE(runUntil([&] {
+    return search.loaded() && search.currentUrl() == QXZanboUtil::getLocalPageSearch("星港");
+  }));
+  EXPECT_EQ(portal.searchBarText(), "星港");
+  EXPECT_TRUE(gtk_widget_get_visible(portal.clearSearchButton()));
+  EXPECT_EQ(recorded("btn_search`星港``"), 1);
+
+  g_signal_emit_by_name(portal.clearSearchButton(), "clicked");
+  EXPECT_TRUE(runUntil([&] {
+    return search.loaded() && search.currentUrl() == QXZanboUtil::getLocalPage("search.html");
+  }));
+  EXPECT_EQ(portal.searchBarText(), "输入要搜索的游戏");
+  EXPECT_FALSE(gtk_widget_get_visible(portal.clearSearchButton()));
+}
+
 TEST_F(MainWindowTest, NavigationsGoWhereTheirAddressAndKindSay) {
   HttpTestServer other;
   other.server().Get("/page.html", [](const httplib::Request&, httplib::Response& res) {
