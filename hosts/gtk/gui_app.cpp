@@ -89,8 +89,10 @@ void activate(GtkApplication* application, gpointer data) {
   run.window = MainWindow::create(application, *run.notices);
   QXBrowser::sharedInstance().setScreens(run.window);
   run.app->applicationDidBecomeActive();
-  run.memoryWarnings =
-      std::make_unique<MemoryWarnings>([&run] { run.app->applicationDidReceiveMemoryWarning(); });
+  run.memoryWarnings = std::make_unique<MemoryWarnings>([&run] {
+    run.app->applicationDidReceiveMemoryWarning();
+    run.window->portal().releaseHiddenBrowsers();
+  });
   run.faces = std::thread(cli::serveFaces, std::ref(*run.socket), std::ref(run.sessions),
                           std::cref(run.neverInterrupted));
   run.window->showTab(run.options.tab);

@@ -67,6 +67,15 @@ void PortalPage::show(PortalTab tab) {
   browsers_[i]->load(model_.portalPageAddress(tab));
 }
 
+void PortalPage::releaseHiddenBrowsers() {
+  for (std::size_t i = 0; i < browsers_.size(); ++i) {
+    if (!browsers_[i] || static_cast<PortalTab>(i) == model_.selectedPortalTab()) continue;
+    gtk_box_remove(GTK_BOX(slots_[i]), browsers_[i]->widget());
+    browsers_[i].reset();
+  }
+  model_.forgetPortalPages();
+}
+
 void PortalPage::load(PortalTab tab, const std::string& address) {
   if (auto* shown = browser(tab)) shown->load(address);
 }

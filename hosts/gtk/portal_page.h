@@ -36,6 +36,9 @@ class PortalPage {
   void load(PortalTab tab, const std::string& address);
   // The browser of a tab, made when it first shows; null before.
   LocalBrowser* browser(PortalTab tab) const { return browsers_[index(tab)].get(); }
+  // Low memory: the browsers of the tabs not shown go, and with them the addresses the tabs were
+  // left at; a tab makes its browser again when it shows.
+  void releaseHiddenBrowsers();
   // The keyword screen gave a keyword: it closes, and the search tab shows the result page for
   // the keyword in its bar with the clear button.
   void keywordChosen(const std::string& keyword);

@@ -20,6 +20,7 @@
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
 #include "support/http_test_server.h"
+#include "web/web_view_manager.h"
 #include "web/xml_http_request_dispatcher.h"
 
 namespace qx::test {
@@ -214,6 +215,21 @@ TEST_F(MainWindowTest, TheSearchBarOpensTheKeywordScreenAndShowsTheChosenKeyword
   }));
   EXPECT_EQ(portal.searchBarText(), "输入要搜索的游戏");
   EXPECT_FALSE(gtk_widget_get_visible(portal.clearSearchButton()));
+}
+
+TEST_F(MainWindowTest, LowMemoryReleasesTheHiddenTabsBrowsersWhichComeBackWhenShown) {
+  openWindow();
+  tapBottom(PortalTab::Category);
+  const int category = shownPortalBrowser().view()->webViewID();
+  tapBottom(PortalTab::Recommend);
+  main_->portal().releaseHiddenBrowsers();
+  EXPECT_FALSE(main_->portal().browser(PortalTab::Category));
+  EXPECT_TRUE(main_->portal().browser(PortalTab::Recommend));
+  for (const auto& view : QXWebViewManager::sharedInstance().webViewList())
+    EXPECT_NE(view->webViewID(), category) << "a released browser hears no broadcasts";
+
+  tapBottom(PortalTab::Category);
+  EXPECT_EQ(shownPortalBrowser().currentUrl(), QXZanboUtil::getLocalPage("category.html"));
 }
 
 TEST_F(MainWindowTest, NavigationsGoWhereTheirAddressAndKindSay) {
