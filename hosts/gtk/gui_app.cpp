@@ -38,7 +38,7 @@ namespace {
 // A screenshot waits for the tabs and the shown page's load, then for the page's own requests to
 // end and stay ended this many polls; at most kScreenshotBound in all.
 constexpr auto kQuietPoll = std::chrono::milliseconds(100);
-constexpr int kQuietPolls = 5;
+constexpr int kQuietPolls = 10;
 constexpr auto kScreenshotBound = std::chrono::seconds(20);
 
 struct Run {
@@ -114,6 +114,13 @@ void finishOwnersWork(cli::OwnerSessions& sessions) {
 }  // namespace
 
 int runGui(const GuiOptions& options) {
+  if (!gtk_init_check()) {
+    std::cerr << "kestrix-gui: no display to open the window on (DISPLAY or WAYLAND_DISPLAY).\n"
+                 "Without one, use the command-line client, e.g. scripts/kestrix status, or\n"
+                 "take a picture of the window on a virtual display: xvfb-run -a kestrix-gui "
+                 "--screenshot FILE\n";
+    return 1;
+  }
   // Destroyed last: due background work ends first, then the client's shared objects go.
   Services services;
   // One owner per home: the window owns it for its whole life, and kestrix commands on the same

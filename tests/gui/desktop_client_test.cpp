@@ -93,6 +93,10 @@ TEST_F(DesktopClientTest, UsageErrorsAndHelp) {
   auto wrong = runProcess(KESTRIX_GUI_PATH, {"--open"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_NE(wrong.err.find("--open needs a value"), std::string::npos);
+  auto headless = runProcess(KESTRIX_GUI_PATH, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(headless.exitCode, 1);
+  EXPECT_NE(headless.err.find("no display"), std::string::npos) << headless.err;
+  EXPECT_NE(headless.err.find("scripts/kestrix status"), std::string::npos);
   auto unknownTab = runProcess(KESTRIX_GUI_PATH, {"--tab", "nowhere"});
   EXPECT_EQ(unknownTab.exitCode, 2);
   EXPECT_NE(unknownTab.err.find("no tab is named nowhere"), std::string::npos);
