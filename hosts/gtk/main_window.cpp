@@ -10,13 +10,6 @@
 namespace qx::gtk_host {
 namespace {
 
-// A phone-sized window has room for the close button only.
-GtkWidget* headerBar() {
-  GtkWidget* header = adw_header_bar_new();
-  adw_header_bar_set_decoration_layout(ADW_HEADER_BAR(header), ":close");
-  return header;
-}
-
 // The lists of the other top pages are asked for once the tabs have settled.
 constexpr auto kFirstListsDelay = std::chrono::milliseconds(1500);
 constexpr int kDetailType = 2;
@@ -40,23 +33,6 @@ GtkWidget* splashPicture() {
 
 }  // namespace
 
-// One screen over the tabs: its header and what it owns.
-struct MainWindow::Page {
-  Pushed info;
-  GtkWidget* container = nullptr;  // a child of the navigation stack
-  GtkWidget* title = nullptr;
-  std::function<void()> onPopped;
-  std::unique_ptr<LocalBrowser> local;
-  std::unique_ptr<WebBrowserPage> web;
-  std::unique_ptr<GameDetailBar> bar;
-  std::unique_ptr<NativeScreen> screen;
-
-  void setTitle(const std::string& text) {
-    info.title = text;
-    gtk_label_set_text(GTK_LABEL(title), text.c_str());
-  }
-};
-
 // What the model asks of the window.
 class MainWindow::ModelView final : public MainWindowView {
  public:
@@ -79,12 +55,13 @@ class MainWindow::ModelView final : public MainWindowView {
   }
   void showSettings() override {
     if (!window) return;
-    auto page = std::make_unique<Page>();
+    auto page = std::make_unique<StackPage>();
+    page->title = "设置";
     page->screen = makeSettingsScreen(*window, [weak = window->weak_from_this()](bool on) {
       if (auto self = weak.lock()) self->noImageChanged(on);
     });
     GtkWidget* content = page->screen->widget();
-    window->push(std::move(page), content).setTitle("设置");
+    window->stack_->push(std::move(page), content);
   }
   void showAbout() override {
     if (window) presentAboutWindow(window->window());
@@ -115,9 +92,8 @@ MainWindow::~MainWindow() {
   QXAppMgrCore::sharedInstance().removeDelegate(registryWatch_.get(), QXEngineTypeAppBrowser);
   view_->window = nullptr;
   start_.reset();
-  g_signal_handlers_disconnect_by_data(nav_, this);
-  if (gtk_widget_get_root(nav_)) gtk_window_destroy(GTK_WINDOW(window_));
-  g_object_unref(nav_);
+  // Still in the window unless the window has gone already.
+  if (gtk_widget_get_root(stack_->widget())) gtk_window_destroy(GTK_WINDOW(window_));
   g_object_unref(window_);
 }
 
@@ -132,17 +108,12 @@ void MainWindow::build(GtkApplication* app, GtkNotices& notices) {
   view_->window = this;
   model_ = std::make_unique<MainWindowModel>(view_);
 
-  nav_ = gtk_stack_new();
-  g_object_ref_sink(nav_);
-  gtk_stack_set_transition_type(GTK_STACK(nav_), GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
-  g_signal_connect(nav_, "notify::transition-running", G_CALLBACK(onTransition), this);
-  root_ = buildTabs();
-  gtk_stack_add_child(GTK_STACK(nav_), root_);
+  stack_ = std::make_unique<NavigationStack>(buildTabs(), [this] { popPage(); });
 
   stages_ = gtk_stack_new();
   gtk_stack_set_transition_type(GTK_STACK(stages_), GTK_STACK_TRANSITION_TYPE_CROSSFADE);
   gtk_stack_add_named(GTK_STACK(stages_), splashPicture(), "splash");
-  gtk_stack_add_named(GTK_STACK(stages_), nav_, "main");
+  gtk_stack_add_named(GTK_STACK(stages_), stack_->widget(), "main");
   gtk_stack_set_visible_child_name(GTK_STACK(stages_), "splash");
 
   GtkWidget* overlay = adw_toast_overlay_new();
@@ -180,7 +151,7 @@ GtkWidget* MainWindow::buildTabs() {
   for (GtkWidget* page : {portal_->widget(), myGames_->widget(), downloads_->widget()})
     gtk_stack_add_child(GTK_STACK(topStack_), page);
 
-  GtkWidget* header = headerBar();
+  GtkWidget* header = phoneHeaderBar();
   adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), topTabs_->widget());
   adw_header_bar_pack_end(ADW_HEADER_BAR(header), buildMoreMenu());
   GtkWidget* root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -278,28 +249,20 @@ void MainWindow::chooseMenuEntry(MainWindowModel::MenuEntry entry) {
   model_->chooseMenuEntry(static_cast<int>(entry));
 }
 
-std::vector<MainWindow::Pushed> MainWindow::pushed() const {
-  std::vector<Pushed> shown;
-  for (const auto& page : pages_) shown.push_back(page->info);
-  return shown;
-}
-
 LocalBrowser* MainWindow::topLocalBrowser() const {
-  return pages_.empty() ? nullptr : pages_.back()->local.get();
+  return stack_->top() ? stack_->top()->local.get() : nullptr;
 }
 
 WebBrowserPage* MainWindow::topWebBrowser() const {
-  return pages_.empty() ? nullptr : pages_.back()->web.get();
+  return stack_->top() ? stack_->top()->web.get() : nullptr;
 }
 
 bool MainWindow::isReady() const {
   if (stage() != StartStage::Tabs || gtk_stack_get_transition_running(GTK_STACK(stages_)) ||
-      gtk_stack_get_transition_running(GTK_STACK(nav_)))
+      stack_->sliding())
     return false;
-  if (!pages_.empty()) {
-    const auto& top = *pages_.back();
-    return top.local ? top.local->loaded() : !top.web || top.web->loaded();
-  }
+  if (auto* top = stack_->top())
+    return top->local ? top->local->loaded() : !top->web || top->web->loaded();
   if (topTabs_->selected() != static_cast<int>(TopTab::Portal)) return true;
   auto* shown = portal_->browser(model_->selectedPortalTab());
   return shown && shown->loaded();
@@ -329,9 +292,9 @@ void MainWindow::navigate(const NavigationOutcome& outcome) {
 }
 
 void MainWindow::showLocalBrowser(const std::string& url, int type) {
-  auto page = std::make_unique<Page>();
-  page->info.kind = Pushed::Kind::LocalBrowser;
-  page->info.type = type;
+  auto page = std::make_unique<StackPage>();
+  page->kind = StackPage::Kind::LocalBrowser;
+  page->type = type;
   page->local = std::make_unique<LocalBrowser>(navigator());
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_append(GTK_BOX(content), page->local->widget());
@@ -339,7 +302,7 @@ void MainWindow::showLocalBrowser(const std::string& url, int type) {
     page->bar = GameDetailBar::create(*this, url);
     gtk_box_append(GTK_BOX(content), page->bar->widget());
   }
-  Page& shown = push(std::move(page), content);
+  StackPage& shown = stack_->push(std::move(page), content);
   shown.local->setOnFinished([&shown] {
     auto title = shown.local->view()->title();
     if (!title.empty()) shown.setTitle(title);
@@ -349,84 +312,50 @@ void MainWindow::showLocalBrowser(const std::string& url, int type) {
 
 void MainWindow::showWebBrowser(const std::string& url) {
   if (auto* shown = topWebBrowser()) return shown->load(url);
-  auto page = std::make_unique<Page>();
-  page->info.kind = Pushed::Kind::WebBrowser;
-  Page* raw = page.get();
+  auto page = std::make_unique<StackPage>();
+  page->kind = StackPage::Kind::WebBrowser;
+  StackPage* raw = page.get();
   page->web = std::make_unique<WebBrowserPage>(
       navigator(),
       [weak = weak_from_this(), raw] {
         auto self = weak.lock();
-        if (self && !self->pages_.empty() && self->pages_.back().get() == raw) self->popPage();
+        if (self && self->stack_->top() == raw) self->popPage();
       },
       [raw](const std::string& title) { raw->setTitle(title); });
   GtkWidget* content = page->web->widget();
-  push(std::move(page), content).web->load(url);
+  stack_->push(std::move(page), content).web->load(url);
 }
 
 void MainWindow::setDownloadInfo(const QXDownloadRecordPtr& record) {
-  if (!pages_.empty() && pages_.back()->bar) pages_.back()->bar->setDownloadInfo(record);
+  if (auto* top = stack_->top(); top && top->bar) top->bar->setDownloadInfo(record);
 }
 
 void MainWindow::appStateChange(int state, const std::string& identifier,
                                 const std::string& version) {
-  if (!pages_.empty() && pages_.back()->bar)
-    pages_.back()->bar->appStateChange(state, identifier, version);
+  if (auto* top = stack_->top(); top && top->bar)
+    top->bar->appStateChange(state, identifier, version);
 }
 
 void MainWindow::setNavigationTitle(const std::string& title) {
-  if (!pages_.empty() && pages_.back()->local) pages_.back()->setTitle(title);
+  if (auto* top = stack_->top(); top && top->local) top->setTitle(title);
 }
 
 void MainWindow::pushPage(GtkWidget* content, const std::string& title,
                           std::function<void()> onPopped) {
-  auto page = std::make_unique<Page>();
+  auto page = std::make_unique<StackPage>();
+  page->title = title;
   page->onPopped = std::move(onPopped);
-  push(std::move(page), content).setTitle(title);
-}
-
-MainWindow::Page& MainWindow::push(std::unique_ptr<Page> page, GtkWidget* content) {
-  GtkWidget* header = headerBar();
-  GtkWidget* back = gtk_button_new_from_icon_name("go-previous-symbolic");
-  gtk_widget_set_tooltip_text(back, "返回");
-  g_signal_connect(back, "clicked", G_CALLBACK(onBack), this);
-  adw_header_bar_pack_start(ADW_HEADER_BAR(header), back);
-  page->title = gtk_label_new("");
-  gtk_label_set_ellipsize(GTK_LABEL(page->title), PANGO_ELLIPSIZE_END);
-  gtk_widget_add_css_class(page->title, "title");
-  adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), page->title);
-
-  page->container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_widget_set_vexpand(content, TRUE);
-  gtk_box_append(GTK_BOX(page->container), header);
-  gtk_box_append(GTK_BOX(page->container), content);
-  gtk_stack_add_child(GTK_STACK(nav_), page->container);
-  gtk_stack_set_visible_child(GTK_STACK(nav_), page->container);
-  pages_.push_back(std::move(page));
-  return *pages_.back();
+  stack_->push(std::move(page), content);
 }
 
 void MainWindow::popPage() {
-  if (pages_.empty()) return;
-  std::shared_ptr<Page> popped = std::move(pages_.back());
-  pages_.pop_back();
-  gtk_stack_set_visible_child(GTK_STACK(nav_), pages_.empty() ? root_ : pages_.back()->container);
-  leaving_.push_back(popped->container);
-  if (!gtk_stack_get_transition_running(GTK_STACK(nav_))) onTransition(nullptr, nullptr, this);
+  std::shared_ptr<StackPage> popped = stack_->pop();
+  if (!popped) return;
   if (popped->onPopped) popped->onPopped();
-  const bool typedBrowserLeft =
-      popped->info.kind == Pushed::Kind::LocalBrowser && (pages_.empty() || !pages_.back()->local);
-  if (popped->web || typedBrowserLeft) reloadAllLists();
+  const bool lastTypedBrowserLeft = popped->local && !(stack_->top() && stack_->top()->local);
+  if (popped->web || lastTypedBrowserLeft) reloadAllLists();
   // What the page holds may be in one of its own handlers: it goes once that has returned.
   platform().mainQueue->post([popped] {});
-}
-
-void MainWindow::onBack(GtkButton*, gpointer self) { static_cast<MainWindow*>(self)->popPage(); }
-
-void MainWindow::onTransition(GObject*, GParamSpec*, gpointer self) {
-  auto* window = static_cast<MainWindow*>(self);
-  if (gtk_stack_get_transition_running(GTK_STACK(window->nav_))) return;
-  for (GtkWidget* page : window->leaving_) gtk_stack_remove(GTK_STACK(window->nav_), page);
-  window->leaving_.clear();
 }
 
 void MainWindow::reloadAllLists() {

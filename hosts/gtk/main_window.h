@@ -21,6 +21,7 @@
 #include "hosts/gtk/gui_options.h"
 #include "hosts/gtk/local_browser.h"
 #include "hosts/gtk/native_screens.h"
+#include "hosts/gtk/navigation_stack.h"
 #include "hosts/gtk/portal_page.h"
 #include "hosts/gtk/screen_host.h"
 #include "hosts/gtk/tab_bar.h"
@@ -57,13 +58,7 @@ class MainWindow final : public QXBrowserScreens,
   void chooseMenuEntry(MainWindowModel::MenuEntry entry);
 
   // What the stack shows over the tabs, top last.
-  struct Pushed {
-    enum class Kind { Native, LocalBrowser, WebBrowser };
-    Kind kind = Kind::Native;
-    int type = 0;  // of a local browser
-    std::string title;
-  };
-  std::vector<Pushed> pushed() const;
+  const std::vector<std::unique_ptr<StackPage>>& pushed() const { return stack_->pages(); }
   LocalBrowser* topLocalBrowser() const;
   WebBrowserPage* topWebBrowser() const;
   // Once the tabs show, no screen is sliding in and the page on top has finished loading.
@@ -88,7 +83,6 @@ class MainWindow final : public QXBrowserScreens,
   GtkWindow* window() const override { return GTK_WINDOW(window_); }
 
  private:
-  struct Page;
   class ModelView;
   class RegistryWatch;
 
@@ -99,16 +93,11 @@ class MainWindow final : public QXBrowserScreens,
   void stageChanged(StartStage stage);
   void navigate(const NavigationOutcome& outcome);
   LocalBrowser::Navigate navigator();
-  Page& push(std::unique_ptr<Page> page, GtkWidget* content);
   void reloadAllLists();
   void noImageChanged(bool on);
-  static void onBack(GtkButton*, gpointer self);
-  static void onTransition(GObject*, GParamSpec*, gpointer self);
 
   GtkWidget* window_ = nullptr;
   GtkWidget* stages_ = nullptr;
-  GtkWidget* nav_ = nullptr;
-  GtkWidget* root_ = nullptr;
   GtkWidget* topStack_ = nullptr;
   std::unique_ptr<StartSequence> start_;
   std::shared_ptr<ModelView> view_;
@@ -119,8 +108,7 @@ class MainWindow final : public QXBrowserScreens,
   std::unique_ptr<NativeScreen> myGames_;
   std::unique_ptr<NativeScreen> downloads_;
   std::unique_ptr<NativeScreen> guide_;
-  std::vector<std::unique_ptr<Page>> pages_;
-  std::vector<GtkWidget*> leaving_;  // popped, removed once the slide has ended
+  std::unique_ptr<NavigationStack> stack_;
   std::function<void(const std::string&)> openExternally_;
 };
 

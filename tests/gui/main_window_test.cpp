@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gtk_host::MainWindow;
-using Kind = MainWindow::Pushed::Kind;
+using Kind = gtk_host::StackPage::Kind;
 
 std::int64_t recorded(std::string_view record) {
   auto logs = QXLogCollect::sharedInstance().logs();
@@ -157,6 +157,25 @@ TEST_F(MainWindowTest, TheDownloadBadgeFollowsTheQueue) {
   EXPECT_TRUE(runUntil([&] { return main_->topTabs().badge(downloads).empty(); }));
 }
 
+TEST_F(MainWindowTest, TheMoreMenuOpensSettingsAndAboutAndTheTopTabsRecordTheirSwitch) {
+  openWindow();
+  GtkWidget* window = GTK_WIDGET(main_->window());
+  EXPECT_TRUE(gtk_widget_activate_action(window, "main.settings", nullptr));
+  ASSERT_EQ(main_->pushed().size(), 1u);
+  EXPECT_EQ(main_->pushed().back()->title, "设置");
+  EXPECT_EQ(recorded(events::kBtnSetting), 1);
+  EXPECT_TRUE(gtk_widget_activate_action(window, "main.about", nullptr));
+  EXPECT_EQ(recorded(events::kBtnAbout), 1);
+
+  main_->popPage();
+  for (TopTab tab : {TopTab::Downloads, TopTab::Downloads, TopTab::Games, TopTab::Portal})
+    g_signal_emit_by_name(main_->topTabs().button(static_cast<int>(tab)), "clicked");
+  EXPECT_EQ(main_->topTabs().selected(), static_cast<int>(TopTab::Portal));
+  EXPECT_EQ(recorded("tab_downmanager`1``"), 1);
+  EXPECT_EQ(recorded("tab_mygame`1``"), 1);
+  EXPECT_EQ(recorded("tab_vexa`1``"), 1);
+}
+
 TEST_F(MainWindowTest, TheCommunityTabOpensTheForumAndIsNeverSelected) {
   openWindow();
   tapBottom(PortalTab::Community);
@@ -165,7 +184,7 @@ TEST_F(MainWindowTest, TheCommunityTabOpensTheForumAndIsNeverSelected) {
   EXPECT_EQ(recorded(events::kTabBottomForum), 1);
   drainMainQueue();
   ASSERT_EQ(main_->pushed().size(), 1u);
-  EXPECT_EQ(main_->pushed().back().kind, Kind::WebBrowser);
+  EXPECT_EQ(main_->pushed().back()->kind, Kind::WebBrowser);
   EXPECT_TRUE(runUntil(
       [&] { return main_->topWebBrowser()->view()->currentUrl().starts_with(forumAddress()); }));
   // The web browser shows the forum without the bridge.
@@ -198,7 +217,7 @@ TEST_F(MainWindowTest, TheSearchBarOpensTheKeywordScreenAndShowsTheChosenKeyword
   auto& portal = main_->portal();
   g_signal_emit_by_name(portal.searchField(), "clicked");
   ASSERT_EQ(main_->pushed().size(), 1u);
-  EXPECT_EQ(main_->pushed().back().title, "搜索");
+  EXPECT_EQ(main_->pushed().back()->title, "搜索");
 
   portal.keywordChosen("星港");
   EXPECT_TRUE(main_->pushed().empty());
@@ -285,11 +304,11 @@ TEST_F(MainWindowTest, NavigationsGoWhereTheirAddressAndKindSay) {
     external_.clear();
     EXPECT_EQ(browser.shouldStartLoad(view, {c.url, c.type}), c.allowed);
     drainMainQueue();
-    auto pushed = main_->pushed();
+    const auto& pushed = main_->pushed();
     ASSERT_EQ(pushed.size(), under + (c.pushed ? 1 : 0));
     if (c.pushed) {
-      EXPECT_EQ(pushed.back().kind, *c.pushed);
-      EXPECT_EQ(pushed.back().type, c.pushedType);
+      EXPECT_EQ(pushed.back()->kind, *c.pushed);
+      EXPECT_EQ(pushed.back()->type, c.pushedType);
       main_->popPage();
     }
     EXPECT_EQ(external_, c.external.empty() ? std::vector<std::string>{}
@@ -325,7 +344,7 @@ TEST_F(MainWindowTest, ALinkOutOfTheTemplatesOpensTheWebBrowserAndTheTabStaysOnI
   auto& web = *main_->topWebBrowser();
   EXPECT_TRUE(runUntil(
       [&] { return web.loaded() && web.view()->currentUrl() == other.url("/page.html"); }));
-  EXPECT_TRUE(runUntil([&] { return main_->pushed().back().title == "别处"; }));
+  EXPECT_TRUE(runUntil([&] { return main_->pushed().back()->title == "别处"; }));
   EXPECT_EQ(tab.currentUrl(), page);
 }
 
