@@ -78,9 +78,15 @@ Platform makeLinuxPlatform(HostOptions options) {
   createDirectories(p.homeDir);
   p.mainQueue = options.mainQueue ? options.mainQueue : std::make_shared<RunLoop>();
   p.clock = options.clock ? options.clock : std::make_shared<SystemClock>();
-  p.settings = std::make_shared<PlistSettingsStore>(settingsFile(p.homeDir, p.bundleDir),
-                                                    std::vector<std::string>{settings::kUuidSelf});
-  p.reachability = std::make_shared<LinuxReachability>(p.settings);
+  auto settings = std::make_shared<PlistSettingsStore>(
+      settingsFile(p.homeDir, p.bundleDir), std::vector<std::string>{settings::kUuidSelf});
+  auto reachability = std::make_shared<LinuxReachability>(settings);
+  settings->setChangeObserver([watched = std::weak_ptr(reachability)](std::string_view key) {
+    if (key != kNetworkOverrideSetting) return;
+    if (auto reachability = watched.lock()) reachability->statusMayHaveChanged();
+  });
+  p.settings = settings;
+  p.reachability = reachability;
   p.device = std::make_shared<LinuxDevice>(screenFrom(options.screen));
   p.notices = options.notices ? options.notices : std::make_shared<HeadlessNotices>();
   auto device = std::make_shared<VirtualDevice>(

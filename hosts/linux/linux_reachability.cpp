@@ -56,6 +56,27 @@ std::optional<NetworkStatus> LinuxReachability::overridden() const {
   return std::nullopt;
 }
 
+LinuxReachability::~LinuxReachability() {
+  std::unique_ptr<RouteWatch> watch;
+  {
+    std::lock_guard lock(handlerMutex_);
+    watch = std::move(watch_);
+  }
+  // Joined outside the lock: the watch's thread may be waiting for it.
+}
+
+void LinuxReachability::setChangeHandler(std::function<void()> handler) {
+  std::lock_guard lock(handlerMutex_);
+  handler_ = std::move(handler);
+  if (handler_ && !watch_)
+    watch_ = std::make_unique<RouteWatch>([this] { statusMayHaveChanged(); });
+}
+
+void LinuxReachability::statusMayHaveChanged() {
+  std::lock_guard lock(handlerMutex_);
+  if (handler_) handler_();
+}
+
 NetworkStatus LinuxReachability::internetStatus() const {
   return overridden().value_or(interfaceStatus("/sys/class/net"));
 }

@@ -108,20 +108,27 @@ Value PlistSettingsStore::get(std::string_view key) const {
 }
 
 void PlistSettingsStore::set(std::string_view key, Value value) {
-  std::lock_guard lock(mutex_);
-  ProcessLock processLock(file_);
-  refreshLocked();
-  // Setting what is already stored changes nothing: the file is left alone.
-  if (const Value* stored = values_.find(key); stored && *stored == value) return;
-  values_.set(key, std::move(value));
-  writeLocked();
+  {
+    std::lock_guard lock(mutex_);
+    ProcessLock processLock(file_);
+    refreshLocked();
+    // Setting what is already stored changes nothing: the file is left alone.
+    if (const Value* stored = values_.find(key); stored && *stored == value) return;
+    values_.set(key, std::move(value));
+    writeLocked();
+  }
+  if (changeObserver_) changeObserver_(key);
 }
 
 void PlistSettingsStore::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
-  ProcessLock processLock(file_);
-  refreshLocked();
-  if (values_.erase(key)) writeLocked();
+  {
+    std::lock_guard lock(mutex_);
+    ProcessLock processLock(file_);
+    refreshLocked();
+    if (!values_.erase(key)) return;
+    writeLocked();
+  }
+  if (changeObserver_) changeObserver_(key);
 }
 
 }  // namespace qx::linux_host

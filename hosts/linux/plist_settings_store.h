@@ -12,6 +12,7 @@
 // does not change the client's identity at the portal; so does a missing settings file.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ class PlistSettingsStore final : public SettingsStore {
   void set(std::string_view key, Value value) override;
   void remove(std::string_view key) override;
   const std::filesystem::path& file() const { return file_; }
+  // Hears the keys this process sets or removes (after the write); set before sharing the store.
+  void setChangeObserver(std::function<void(std::string_view key)> observer) {
+    changeObserver_ = std::move(observer);
+  }
 
  private:
   using Stamp = std::tuple<std::uintmax_t, std::uintmax_t, std::int64_t, std::int64_t>;
@@ -45,6 +50,7 @@ class PlistSettingsStore final : public SettingsStore {
   mutable Map values_;     // guarded by mutex_
   mutable Stamp stamp_{};  // guarded by mutex_: the file as last read or written
   mutable std::optional<Map> identityStored_;  // guarded by mutex_: as last read or written
+  std::function<void(std::string_view key)> changeObserver_;
 };
 
 }  // namespace qx::linux_host

@@ -1,8 +1,9 @@
 #include "core/fail_point.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "platform/os_process.h"
 
 namespace qx {
 
@@ -11,7 +12,7 @@ void failPoint(std::string_view name) {
     const char* value = std::getenv("KESTRIX_FAIL_POINT");
     return std::string(value ? value : "");
   }();
-  if (!chosen.empty() && chosen == name) std::raise(SIGKILL);
+  if (!chosen.empty() && chosen == name) os::killThisProcess();
 }
 
 }  // namespace qx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 
 #include "core/services.h"
 #include "platform/platform.h"
@@ -33,7 +35,9 @@ void QXTicker::observe(qx::TickObserver* receiver) {
   std::lock_guard lock(mutex_);
   if (std::find(receivers_.begin(), receivers_.end(), receiver) != receivers_.end()) return;
   receivers_.push_back(receiver);
-  if (!running_) startLocked();
+  if (running_) qx::platform().mainQueue->cancel(timer_);
+  running_ = true;
+  scheduleLocked(0);
 }
 
 void QXTicker::unobserve(const qx::TickObserver* receiver) {
@@ -51,32 +55,45 @@ bool QXTicker::isRunning() const {
   return running_;
 }
 
+double QXTicker::nextFiring() const {
+  std::lock_guard lock(mutex_);
+  return running_ ? nextFiring_ : std::numeric_limits<double>::infinity();
+}
+
 bool QXTicker::contains(const qx::TickObserver* receiver) const {
   std::lock_guard lock(mutex_);
   return std::find(receivers_.begin(), receivers_.end(), receiver) != receivers_.end();
 }
 
-void QXTicker::startLocked() {
-  running_ = true;
-  std::uint64_t generation = ++generation_;
-  timer_ = qx::platform().mainQueue->postDelayed(std::chrono::milliseconds(0),
-                                                 [this, generation] { fire(generation); });
+void QXTicker::scheduleLocked(double delaySeconds) {
+  const std::uint64_t generation = ++generation_;
+  nextFiring_ = now() + delaySeconds;
+  // Rounded up: a firing a little early would find its receiver not yet due.
+  const auto delay =
+      std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(delaySeconds));
+  timer_ = qx::platform().mainQueue->postDelayed(delay, [this, generation] { fire(generation); });
 }
 
 void QXTicker::fire(std::uint64_t generation) {
-  std::vector<qx::TickObserver*> receivers;
+  constexpr double kPeriodSeconds = kPeriodMs / 1000.0;
+  const double time = now();
+  std::vector<std::pair<qx::TickObserver*, double>> due;
   {
     std::lock_guard lock(mutex_);
-    if (generation != generation_) return;  // stopped (and maybe restarted) since scheduled
-    receivers = receivers_;
-    timer_ = qx::platform().mainQueue->postDelayed(std::chrono::milliseconds(kPeriodMs),
-                                                   [this, generation] { fire(generation); });
+    if (generation != generation_) return;  // stopped or rescheduled since
+    double next = std::numeric_limits<double>::infinity();
+    for (qx::TickObserver* receiver : receivers_) {
+      const double elapsed = time - receiver->lastTick_;
+      if (elapsed >= receiver->interval_) {
+        receiver->lastTick_ = time;
+        due.emplace_back(receiver, elapsed);
+      }
+      next = std::min(next,
+                      receiver->lastTick_ + std::max<double>(receiver->interval_, kPeriodSeconds));
+    }
+    scheduleLocked(std::max(next - time, kPeriodSeconds));
   }
-  double time = now();
-  for (qx::TickObserver* receiver : receivers) {
-    double elapsed = time - receiver->lastTick_;
-    if (elapsed < receiver->interval_) continue;
-    receiver->lastTick_ = time;
+  for (auto [receiver, elapsed] : due) {
     qx::platform().mainQueue->post([this, receiver, elapsed] {
       if (contains(receiver)) receiver->handleTick(elapsed);
     });

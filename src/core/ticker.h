@@ -1,9 +1,10 @@
 #pragma once
-// The ticker: one repeating 0.1-second timer on the main queue that drives the client's periodic
-// work. A receiver is served at a firing when at least its own interval (0: every firing) has
-// passed since its last tick, by the platform clock's monotonic time; its handleTick() is then
-// queued on the main queue with the elapsed seconds. The first receiver starts the timer (first
-// firing at once); when the last one leaves, the timer stops.
+// The ticker: one timer on the main queue that drives the client's periodic work. A receiver is
+// served at a firing when at least its own interval has passed since its last tick, by the
+// platform clock's monotonic time; its handleTick() is then queued on the main queue with the
+// elapsed seconds. Firings come no more often than every 0.1 s, and no sooner than the next
+// receiver is due, so receivers with long intervals do not wake an idle client ten times a
+// second. A new receiver brings a firing at once; when the last one leaves, the timer stops.
 //
 // Receivers are not owned: one must call unobserveTick() on the main queue before it goes away
 // (its destructor does so too, as a safety net). A tick queued for a receiver that has left by
@@ -51,9 +52,11 @@ class QXTicker {
   void observe(qx::TickObserver* receiver);
   void unobserve(const qx::TickObserver* receiver);
   bool isRunning() const;
+  // The monotonic time of the next firing; infinity when stopped.
+  double nextFiring() const;
 
  private:
-  void startLocked();
+  void scheduleLocked(double delaySeconds);
   void fire(std::uint64_t generation);
   bool contains(const qx::TickObserver* receiver) const;
 
@@ -62,4 +65,5 @@ class QXTicker {
   qx::TimerId timer_ = 0;                     // guarded by mutex_
   std::uint64_t generation_ = 0;              // guarded by mutex_: bumped at each start and stop
   bool running_ = false;                      // guarded by mutex_
+  double nextFiring_ = 0;                     // guarded by mutex_
 };

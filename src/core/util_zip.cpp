@@ -1,7 +1,6 @@
 #include "core/util_zip.h"
 
 #include <minizip/unzip.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -24,10 +23,13 @@ struct Entry {
 };
 
 constexpr unsigned kUnixCreator = 3;  // "version made by" high byte of archives made on Unix
+// The Unix file type bits that such archives keep in the top half of the external attributes.
+constexpr unsigned long kUnixTypeMask = 0170000;
+constexpr unsigned long kUnixSymlink = 0120000;
 
 bool isSymlinkEntry(const unz_file_info64& info) {
   return (info.version >> 8) == kUnixCreator &&
-         S_ISLNK(static_cast<mode_t>(info.external_fa >> 16));
+         ((info.external_fa >> 16) & kUnixTypeMask) == kUnixSymlink;
 }
 
 bool isSafeName(const std::string& name) {

@@ -53,6 +53,8 @@ class QXZanboUtil {
   static void setCustomUserAgentForRequest();
   // Blocks the calling thread (never the main queue's) until a full user agent is held.
   static void waitForFullUserAgent();
+  // The threads blocked in waitForFullUserAgent() now.
+  static int fullUserAgentWaiters();
 
   // URLs: the identity parameters platform, version, uuid, ch, template_version appended; then
   // "&" and the extra text (unencoded) when it is not empty.

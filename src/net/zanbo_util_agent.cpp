@@ -8,11 +8,13 @@
 
 namespace {
 
-// The full user agent, set once. mutex guards agent; changed wakes the waiters when it is set.
+// The full user agent, set once. mutex guards agent and waiters; changed wakes the waiters when
+// it is set.
 struct FullAgent {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<std::string> agent;
+  int waiters = 0;
 };
 
 FullAgent& fullAgent() {
@@ -59,5 +61,13 @@ void QXZanboUtil::setCustomUserAgentForRequest() {
 void QXZanboUtil::waitForFullUserAgent() {
   auto& state = fullAgent();
   std::unique_lock lock(state.mutex);
+  ++state.waiters;
   state.changed.wait(lock, [&] { return state.agent.has_value(); });
+  --state.waiters;
+}
+
+int QXZanboUtil::fullUserAgentWaiters() {
+  auto& state = fullAgent();
+  std::lock_guard lock(state.mutex);
+  return state.waiters;
 }

@@ -41,7 +41,6 @@ QXLogCollect& QXLogCollect::sharedInstance() {
   return *qx::services().shared<QXLogCollect>([] {
     auto* collector = new QXLogCollect();
     collector->setTickerInterval(kTickSeconds);
-    collector->observeTick();
     return collector;
   });
 }
@@ -58,6 +57,7 @@ void QXLogCollect::stop() { sharedInstance().postCollectLog(); }
 void QXLogCollect::addLog(std::string_view record) {
   if (record.empty()) return;
   std::lock_guard lock(mutex_);
+  if (table_.empty()) observeTick();
   ++table_[std::string(record)];
 }
 
@@ -78,6 +78,7 @@ std::string QXLogCollect::renderLocked() const {
 void QXLogCollect::clearLogs() {
   std::lock_guard lock(mutex_);
   table_.clear();
+  unobserveTick();
 }
 
 bool QXLogCollect::checkTimeToPost() const {
@@ -115,6 +116,7 @@ void QXLogCollect::uploadNow() {
     if (table_.empty()) return;
     text = renderLocked();
     table_.clear();
+    unobserveTick();
     lastUpload_ = qx::platform().clock->wallSeconds();
     ++pendingUploads_;
   }

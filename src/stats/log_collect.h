@@ -5,7 +5,8 @@
 //
 // Records are added from any thread (main thread, shared background queue); mutex_ guards the
 // table and the last-upload time. Uploads are rendered, cleared and started on the shared
-// background queue, one at a time. The table lives in memory only.
+// background queue, one at a time. The table lives in memory only. The collector hears the ticker
+// only while its table holds records, so an idle client is not woken for it.
 
 #include <cstdint>
 #include <initializer_list>
@@ -20,8 +21,7 @@
 
 class QXLogCollect final : public qx::TickObserver {
  public:
-  // Created on first use, registered with the ticker at a 2-second interval; one per Services
-  // (core/services.h).
+  // Created on first use, with a 2-second tick interval; one per Services (core/services.h).
   static QXLogCollect& sharedInstance();
 
   // Adds one occurrence of the record; an empty text is ignored.

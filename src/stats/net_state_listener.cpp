@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/task_queue.h"
-#include "core/ticker.h"
 #include "core/util_net.h"
 #include "platform/platform.h"
 #include "stats/event_codes.h"
@@ -22,12 +21,10 @@ QXNetStateListener*& QXNetStateListener::instance() {
 
 QXNetStateListener& QXNetStateListener::start() {
   static std::once_flag created;
-  std::call_once(created, [] {
-    auto* listener = new QXNetStateListener();
-    instance() = listener;
-    listener->observeTick();
-  });
+  std::call_once(created, [] { instance() = new QXNetStateListener(); });
   instance()->restart();
+  qx::platform().reachability->setChangeHandler(
+      [] { QXTaskQueue::sharedInstance().background([] { instance()->checkNetState(); }); });
   return *instance();
 }
 
@@ -35,10 +32,6 @@ void QXNetStateListener::stop() {
   if (instance() == nullptr) return;
   std::lock_guard lock(instance()->mutex_);
   instance()->record();
-}
-
-void QXNetStateListener::handleTick(double) {
-  QXTaskQueue::sharedInstance().background([this] { checkNetState(); });
 }
 
 void QXNetStateListener::restart() {

@@ -2,19 +2,20 @@
 // Notices changes between Wi-Fi, the mobile network and no network, and records how long each
 // period lasted as a "network" statistics record (at each change and at stop()).
 //
-// Created at the first start() and then kept; it hears every 0.1-second tick on the main queue,
-// also after stop(), and checks the network on the shared background queue. mutex_ guards the two
-// fields (written on the background queue and by start()).
+// Created at the first start() and then kept. It hears the platform's reachability changes, also
+// after stop(), and checks the network on the shared background queue; it does not poll, so an
+// idle client is not woken for it. mutex_ guards the two fields (written on the background queue
+// and by start()).
 
 #include <mutex>
 #include <optional>
 
-#include "core/ticker.h"
 #include "platform/reachability.h"
 
-class QXNetStateListener final : public qx::TickObserver {
+class QXNetStateListener final {
  public:
-  // Creates the listener the first time; every call restarts the period at the current status.
+  // Creates the listener the first time; every call restarts the period at the current status
+  // and listens to the current platform's reachability.
   static QXNetStateListener& start();
   // Records the current period; the listener keeps running.
   static void stop();
@@ -24,8 +25,6 @@ class QXNetStateListener final : public qx::TickObserver {
   // Background queue: records and restarts the period when the status changed.
   void checkNetState();
   qx::NetworkStatus curNetState() const;
-  // Main queue, every firing: queues checkNetState on the shared background queue.
-  void handleTick(double elapsedSeconds) override;
 
  private:
   QXNetStateListener() = default;

@@ -124,8 +124,8 @@ TEST(AppDelegate, ActivationWaitsForTheFullUserAgentAndHoldsTheQueue) {
   });
   ASSERT_TRUE(sandbox.runUntil([&] { return app.foregroundDate().has_value(); }));
   EXPECT_EQ(*app.foregroundDate(), sandbox.clock().wallSeconds());
-  // Still waiting: nothing after the wait has run, and the serial queue is held.
-  sandbox.runUntil([] { return false; }, 100ms);
+  // Parked in the wait: nothing after it has run, and the serial queue is held.
+  ASSERT_TRUE(sandbox.runUntil([] { return QXZanboUtil::fullUserAgentWaiters() == 1; }));
   EXPECT_TRUE(log.entries().empty());
   EXPECT_FALSE(behind);
 

@@ -15,8 +15,9 @@ class Counter : public TickObserver {
   std::vector<double> ticks;
 };
 
-// Intervals are measured on the platform clock, which the test moves by hand: the firings come
-// every 0.1 s of real time, and each receiver is served once its own interval has passed.
+// Intervals are measured on the platform clock, which the test moves by hand: with a receiver of
+// every firing, the firings come every 0.1 s, and each receiver is served once its own interval
+// has passed.
 TEST(Ticker, ServesEachReceiverAtItsOwnInterval) {
   test::SandboxPlatform sandbox;
   Counter everyFiring, everySecond;
@@ -42,6 +43,32 @@ TEST(Ticker, ServesEachReceiverAtItsOwnInterval) {
   EXPECT_EQ(everySecond.ticks.size(), 1u);
   everyFiring.unobserveTick();
   everySecond.unobserveTick();
+}
+
+// An idle client is not woken ten times a second for a receiver that is due every 2 s: the next
+// firing is when the next receiver is due, and never sooner than 0.1 s.
+TEST(Ticker, SleepsUntilTheNextReceiverIsDue) {
+  test::SandboxPlatform sandbox;
+  const auto& ticker = QXTicker::sharedInstance();
+  const double start = sandbox.clock().monotonicSeconds();
+  Counter slow;
+  slow.setTickerInterval(2.0);
+  slow.observeTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return ticker.nextFiring() > start; }));
+  EXPECT_DOUBLE_EQ(ticker.nextFiring(), start + 2.0);
+
+  Counter everyFiring;
+  everyFiring.observeTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return everyFiring.ticks.size() >= 2; }));
+  EXPECT_DOUBLE_EQ(ticker.nextFiring(), start + 0.1);
+  everyFiring.unobserveTick();
+  ASSERT_TRUE(sandbox.runUntil([&] { return ticker.nextFiring() == start + 2.0; }));
+
+  sandbox.clock().advance(2.0);
+  ASSERT_TRUE(sandbox.runUntil([&] { return !slow.ticks.empty(); }));
+  EXPECT_DOUBLE_EQ(slow.ticks[0], 2.0);
+  EXPECT_DOUBLE_EQ(ticker.nextFiring(), start + 4.0);
+  slow.unobserveTick();
 }
 
 TEST(Ticker, StopsWhenTheLastReceiverLeavesAndDropsTheirPendingTicks) {

@@ -19,15 +19,12 @@ TEST(NetStateListener, OneRecordPerChangeWithTheSecondsOfThePeriod) {
   test::PortalSandbox env;
   setNetwork("wifi");
   QXNetStateListener::start();
-  env.sandbox().runUntil([] { return false; }, std::chrono::milliseconds(300));  // ticks, no change
 
   env.sandbox().clock().advance(42);
   setNetwork("mobile");
   ASSERT_TRUE(env.runUntil([] {
     return QXNetStateListener::sharedListener()->curNetState() == NetworkStatus::ViaMobile;
   }));
-  env.sandbox().runUntil([] { return false; },
-                         std::chrono::milliseconds(300));  // more ticks, no change
 
   env.sandbox().clock().advance(5);
   QXNetStateListener::stop();

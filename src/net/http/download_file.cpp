@@ -1,9 +1,5 @@
 #include "net/http/download_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -21,8 +17,8 @@ std::int64_t DownloadFile::sizeOf(const std::filesystem::path& path) {
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-Status DownloadFile::failure(const char* what, int err) const {
-  return Status::error(std::string(what) + " '" + path_.string() + "': " + std::strerror(err));
+Status DownloadFile::failure(const char* what, const std::error_code& error) const {
+  return Status::error(std::string(what) + " '" + path_.string() + "': " + error.message());
 }
 
 Status DownloadFile::open(const std::filesystem::path& path, bool append) {
@@ -30,21 +26,16 @@ Status DownloadFile::open(const std::filesystem::path& path, bool append) {
   path_ = path;
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644);
-  if (fd_ < 0) return failure("Failed to open the download file", errno);
+  file_ = os::File::open(path, append ? os::File::Mode::Append : os::File::Mode::Truncate, ec);
+  if (ec) return failure("Failed to open the download file", ec);
   if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
   used_ = 0;
   return Status::ok();
 }
 
 Status DownloadFile::writeAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failure("Failed to write to the download file", errno);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (auto error = file_.write({data, size}))
+    return failure("Failed to write to the download file", error);
   return Status::ok();
 }
 
@@ -55,7 +46,7 @@ Status DownloadFile::flush() {
 }
 
 Status DownloadFile::write(const char* data, std::size_t size) {
-  if (fd_ < 0) return Status::error("the download file is not open");
+  if (!file_.isOpen()) return Status::error("the download file is not open");
   bool large = size >= kBufferSize / 4;  // large reads go straight to the file, in order
   if (large || used_ + size > kBufferSize) {
     if (Status s = flush(); !s) return s;
@@ -67,10 +58,10 @@ Status DownloadFile::write(const char* data, std::size_t size) {
 }
 
 Status DownloadFile::close() {
-  if (fd_ < 0) return Status::ok();
+  if (!file_.isOpen()) return Status::ok();
   Status s = flush();
-  if (::close(fd_) != 0 && s) s = failure("Failed to close the download file", errno);
-  fd_ = -1;
+  if (auto error = file_.close(); error && s)
+    s = failure("Failed to close the download file", error);
   return s;
 }
 

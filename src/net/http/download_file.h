@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/status.h"
+#include "platform/os_file.h"
 
 namespace qx {
 
@@ -26,15 +27,15 @@ class DownloadFile {
   Status write(const char* data, std::size_t size);
   // Writes what is buffered and closes; the file keeps everything written so far.
   Status close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.isOpen(); }
 
  private:
   Status flush();
   Status writeAll(const char* data, std::size_t size);
-  Status failure(const char* what, int err) const;
+  Status failure(const char* what, const std::error_code& error) const;
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  os::File file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
