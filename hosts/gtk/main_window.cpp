@@ -4,6 +4,7 @@
 #include "apps/app_mgr_core.h"
 #include "base/log.h"
 #include "core/setting_keys.h"
+#include "hosts/gtk/control_name.h"
 #include "hosts/gtk/gtk_notices.h"
 #include "platform/platform.h"
 
@@ -186,7 +187,7 @@ GtkWidget* MainWindow::buildMoreMenu() {
   GtkWidget* button = gtk_menu_button_new();
   gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button), "open-menu-symbolic");
   gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
-  gtk_widget_set_tooltip_text(button, "更多");
+  nameControl(button, "更多");
   g_object_unref(menu);
   return button;
 }
@@ -261,8 +262,10 @@ bool MainWindow::isReady() const {
   if (stage() != StartStage::Tabs || gtk_stack_get_transition_running(GTK_STACK(stages_)) ||
       stack_->sliding())
     return false;
-  if (auto* top = stack_->top())
-    return top->local ? top->local->loaded() : !top->web || top->web->loaded();
+  if (auto* top = stack_->top()) {
+    if (top->local) return top->local->loaded();
+    return !top->web || (top->web->loaded() && !top->web->progress().visible());
+  }
   if (topTabs_->selected() != static_cast<int>(TopTab::Portal)) return true;
   auto* shown = portal_->browser(model_->selectedPortalTab());
   return shown && shown->loaded();

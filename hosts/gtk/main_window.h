@@ -61,7 +61,8 @@ class MainWindow final : public QXBrowserScreens,
   const std::vector<std::unique_ptr<StackPage>>& pushed() const { return stack_->pages(); }
   LocalBrowser* topLocalBrowser() const;
   WebBrowserPage* topWebBrowser() const;
-  // Once the tabs show, no screen is sliding in and the page on top has finished loading.
+  // Once the tabs show, no screen is sliding in and the page on top has finished loading (and
+  // its progress bar has gone).
   bool isReady() const;
 
   // Where store pages go; the desktop's default handler unless replaced (tests).

@@ -2,6 +2,8 @@
 
 #include <adwaita.h>
 
+#include "hosts/gtk/control_name.h"
+
 namespace qx::gtk_host {
 
 void StackPage::setTitle(const std::string& text) {
@@ -31,7 +33,7 @@ NavigationStack::~NavigationStack() {
 StackPage& NavigationStack::push(std::unique_ptr<StackPage> page, GtkWidget* content) {
   GtkWidget* header = phoneHeaderBar();
   GtkWidget* back = gtk_button_new_from_icon_name("go-previous-symbolic");
-  gtk_widget_set_tooltip_text(back, "返回");
+  nameControl(back, "返回");
   g_signal_connect(back, "clicked", G_CALLBACK(onBack), this);
   adw_header_bar_pack_start(ADW_HEADER_BAR(header), back);
   page->title_ = gtk_label_new(page->title.c_str());

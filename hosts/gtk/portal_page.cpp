@@ -1,5 +1,6 @@
 #include "hosts/gtk/portal_page.h"
 
+#include "hosts/gtk/control_name.h"
 #include "net/zanbo_util.h"
 #include "platform/platform.h"
 #include "screens/search_model.h"
@@ -95,7 +96,7 @@ GtkWidget* PortalPage::makeSearchBar() {
   g_signal_connect(field, "clicked", G_CALLBACK(onSearchBar), this);
   searchField_ = field;
   clearSearch_ = gtk_button_new_from_icon_name("edit-clear-symbolic");
-  gtk_widget_set_tooltip_text(clearSearch_, "清除");
+  nameControl(clearSearch_, "清除");
   gtk_widget_set_visible(clearSearch_, FALSE);
   g_signal_connect(clearSearch_, "clicked", G_CALLBACK(onClearSearch), this);
 

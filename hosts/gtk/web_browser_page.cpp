@@ -1,5 +1,6 @@
 #include "hosts/gtk/web_browser_page.h"
 
+#include "hosts/gtk/control_name.h"
 #include "personal/favorite_manager.h"
 #include "platform/platform.h"
 #include "stats/event_codes.h"
@@ -62,9 +63,16 @@ WebBrowserPage::WebBrowserPage(Navigate navigate, std::function<void()> close,
             gtk_toggle_button_new(),
             toolButton("window-close-symbolic", "关闭", G_CALLBACK(onClose))};
   GtkWidget* bookmark = tool(Tool::Bookmark);
-  gtk_button_set_icon_name(GTK_BUTTON(bookmark), "starred-symbolic");
+  gtk_button_set_icon_name(GTK_BUTTON(bookmark), "non-starred-symbolic");
+  g_signal_connect(bookmark, "toggled", G_CALLBACK(+[](GtkToggleButton* button, gpointer) {
+                     gtk_button_set_icon_name(GTK_BUTTON(button),
+                                              gtk_toggle_button_get_active(button)
+                                                  ? "starred-symbolic"
+                                                  : "non-starred-symbolic");
+                   }),
+                   nullptr);
   gtk_widget_add_css_class(bookmark, "flat");
-  gtk_widget_set_tooltip_text(bookmark, "收藏");
+  nameControl(bookmark, "收藏");
   g_signal_connect(bookmark, "clicked", G_CALLBACK(onBookmark), this);
   for (GtkWidget* button : tools_) gtk_box_append(GTK_BOX(toolbar), button);
   gtk_widget_set_visible(tool(Tool::Stop), FALSE);
@@ -88,7 +96,7 @@ WebBrowserPage::~WebBrowserPage() {
 GtkWidget* WebBrowserPage::toolButton(const char* icon, const char* name, GCallback pressed) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon);
   gtk_widget_add_css_class(button, "flat");
-  gtk_widget_set_tooltip_text(button, name);
+  nameControl(button, name);
   g_signal_connect(button, "clicked", pressed, this);
   return button;
 }

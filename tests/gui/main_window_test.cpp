@@ -407,24 +407,33 @@ TEST_F(MainWindowTest, AWebPageThatFailsToLoadIsToldInAnAlertAndTheBarGoes) {
   EXPECT_TRUE(gtk_widget_get_visible(web.tool(gtk_host::WebBrowserPage::Tool::Reload)));
 }
 
-TEST_F(MainWindowTest, ScreenshotsOfEveryTab) {
+TEST_F(MainWindowTest, ScreenshotsOfEveryTabAndTheForum) {
   const fs::path shots = fs::current_path() / "screenshots";
   fs::create_directories(shots);
   openWindow();
   waitForTabs();
+  auto shoot = [&](const std::string& name) {
+    ASSERT_TRUE(
+        runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
+    waitForPaint();
+    std::string error;
+    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()),
+                                         shots / ("main-window-" + name + ".png"), error))
+        << error;
+    // Phone-sized: nothing in the window asks for more width than the phone has.
+    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
+  };
   for (const auto& [name, tab] : gtk_host::startTabNames()) {
     SCOPED_TRACE(name);
     popAll();
     main_->showTab(tab);
-    ASSERT_TRUE(
-        runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
-    waitForPaint();
-    const fs::path file = shots / ("main-window-" + name + ".png");
-    std::string error;
-    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()), file, error)) << error;
-    // Phone-sized: nothing in the window asks for more width than the phone has.
-    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
+    shoot(name);
   }
+  popAll();
+  main_->showTab(gtk_host::StartTab::Recommend);
+  tapBottom(PortalTab::Community);
+  ASSERT_TRUE(runUntil([&] { return main_->topWebBrowser() != nullptr; }));
+  shoot("forum");
 }
 
 }  // namespace
