@@ -112,14 +112,14 @@ void WebBrowserPage::didStartLoad(WebView& view) {
   loaded_ = false;
   showLoading(true);
   updateHistoryButtons();
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tool(Tool::Bookmark)),
-                               QXFavoriteManager::sharedInstance().hasPage(view.currentUrl()));
+  showBookmarked(view);
   estimate_.started();
   showProgress();
 }
 
 void WebBrowserPage::didFinishLoad(WebView& view) {
   loaded_ = true;
+  showBookmarked(view);
   view.evaluateScript(kTouchScript);
   updateHistoryButtons();
   showLoading(false);
@@ -136,6 +136,11 @@ void WebBrowserPage::didFailLoad(WebView&, const std::string& error) {
   showLoading(false);
   estimate_.ended();
   showProgress();
+}
+
+void WebBrowserPage::showBookmarked(WebView& view) {
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tool(Tool::Bookmark)),
+                               QXFavoriteManager::sharedInstance().hasPage(view.currentUrl()));
 }
 
 void WebBrowserPage::showLoading(bool loading) {

@@ -45,6 +45,8 @@ class WebBrowserPage final : public WebViewDelegate {
 
  private:
   GtkWidget* toolButton(const char* icon, const char* name, GCallback pressed);
+  // The engine may name the new address only once the load has begun, so both ends ask.
+  void showBookmarked(WebView& view);
   void showLoading(bool loading);
   void updateHistoryButtons();
   void showProgress();

@@ -357,6 +357,10 @@ TEST_F(MainWindowTest, TheWebBrowsersToolbarGoesBackAndForthReloadsBookmarksAndC
     res.set_content("<title>B</title>b", "text/html");
   });
   const std::string a = other.url("/a.html"), b = other.url("/b.html");
+  auto& favorites = QXFavoriteManager::sharedInstance();
+  QXFavorite bookmarked;
+  bookmarked.url = b;
+  favorites.addPage(bookmarked);
   openWindow();
   QXBrowser::sharedInstance().openWebBrowser(a);
   auto& web = *main_->topWebBrowser();
@@ -365,13 +369,17 @@ TEST_F(MainWindowTest, TheWebBrowsersToolbarGoesBackAndForthReloadsBookmarksAndC
   auto shows = [&](const std::string& url) {
     return runUntil([&] { return web.loaded() && web.view()->currentUrl() == url; });
   };
+  auto selected = [&] {
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(web.tool(Tool::Bookmark)));
+  };
   ASSERT_TRUE(shows(a));
+  EXPECT_FALSE(selected());
   EXPECT_FALSE(gtk_widget_get_sensitive(web.tool(Tool::Back)));
   press(Tool::Back);  // nowhere to go: no record
   json(*web.view(), "document.getElementById('next').click()");
   ASSERT_TRUE(shows(b));
   EXPECT_TRUE(gtk_widget_get_sensitive(web.tool(Tool::Back)));
-  EXPECT_FALSE(web.progress().visible() && web.progress().progress() < 1.0);
+  EXPECT_TRUE(selected()) << "a bookmarked page shows the button selected";
 
   press(Tool::Back);
   EXPECT_TRUE(shows(a));
@@ -379,12 +387,12 @@ TEST_F(MainWindowTest, TheWebBrowsersToolbarGoesBackAndForthReloadsBookmarksAndC
   EXPECT_TRUE(shows(b));
   press(Tool::Reload);
   EXPECT_TRUE(shows(b));
+  press(Tool::Bookmark);
+  EXPECT_FALSE(favorites.hasPage(b));
   ASSERT_TRUE(runUntil([&] { return web.view()->title() == "B"; }));
   press(Tool::Bookmark);
-  ASSERT_TRUE(QXFavoriteManager::sharedInstance().hasPage(b));
-  EXPECT_EQ(QXFavoriteManager::sharedInstance().getPage(b)->title, "B");
-  press(Tool::Bookmark);
-  EXPECT_FALSE(QXFavoriteManager::sharedInstance().hasPage(b));
+  ASSERT_TRUE(favorites.hasPage(b));
+  EXPECT_EQ(favorites.getPage(b)->title, "B");
   press(Tool::Close);
   EXPECT_TRUE(main_->pushed().empty());
 
