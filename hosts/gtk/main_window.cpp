@@ -139,7 +139,7 @@ GtkWidget* MainWindow::buildTabs() {
   topTabs_ = std::make_unique<TabBar>(
       std::vector<TabBar::Tab>{{"精品", "user-home-symbolic"},
                                {"我的游戏", "applications-games-symbolic"},
-                               {"下载管理", "folder-download-symbolic"}},
+                               {"下载管理", "folder-download-symbolic", true}},
       TabBar::Layout::IconBesideTitle, [this](int i) { tapTopTab(static_cast<TopTab>(i)); });
   topTabs_->select(static_cast<int>(TopTab::Portal));
   gtk_widget_set_hexpand(topTabs_->widget(), TRUE);

@@ -1,5 +1,7 @@
 #include "hosts/gtk/tab_bar.h"
 
+#include <algorithm>
+
 namespace qx::gtk_host {
 namespace {
 
@@ -16,8 +18,8 @@ void installStyle() {
                                   ".tab-button.selected-tab { color: @accent_color;"
                                   "  box-shadow: inset 0 -2px @accent_color; }"
                                   ".tab-badge { background: @error_bg_color; color: white;"
-                                  "  border-radius: 9px; min-width: 18px; min-height: 18px;"
-                                  "  font-size: 11px; font-weight: bold; padding: 0 3px; }",
+                                  "  border-radius: 8px; min-width: 16px; min-height: 16px;"
+                                  "  font-size: 10px; font-weight: bold; padding: 0 2px; }",
                                   -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -30,12 +32,17 @@ TabBar::TabBar(const std::vector<Tab>& tabs, Layout layout, std::function<void(i
     : box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)), tapped_(std::move(tapped)) {
   installStyle();
   g_object_ref_sink(box_);
-  gtk_box_set_homogeneous(GTK_BOX(box_), TRUE);
+  gtk_box_set_homogeneous(GTK_BOX(box_), layout == Layout::IconAboveTitle);
+  const bool anyBadged =
+      std::any_of(tabs.begin(), tabs.end(), [](const Tab& tab) { return tab.badged; });
   for (const auto& tab : tabs) {
     GtkWidget* content = gtk_box_new(
         layout == Layout::IconAboveTitle ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
         layout == Layout::IconAboveTitle ? 0 : 4);
     gtk_widget_set_halign(content, GTK_ALIGN_CENTER);
+    // Room at the top right for a badge, so it never covers the title; the titles stay in line.
+    if (anyBadged) gtk_widget_set_margin_top(content, 6);
+    if (tab.badged) gtk_widget_set_margin_end(content, 12);
     gtk_box_append(GTK_BOX(content), gtk_image_new_from_icon_name(tab.icon.c_str()));
     GtkWidget* title = gtk_label_new(tab.title.c_str());
     if (layout == Layout::IconAboveTitle) gtk_widget_add_css_class(title, "caption");

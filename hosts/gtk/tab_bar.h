@@ -17,8 +17,11 @@ class TabBar {
  public:
   struct Tab {
     std::string title;
-    std::string icon;  // a symbolic icon name
+    std::string icon;     // a symbolic icon name
+    bool badged = false;  // keeps room for a badge
   };
+  // Icons above titles share the row equally (a bottom bar); icons beside titles take what their
+  // titles need (a header bar).
   enum class Layout { IconAboveTitle, IconBesideTitle };
 
   TabBar(const std::vector<Tab>& tabs, Layout layout, std::function<void(int index)> tapped);

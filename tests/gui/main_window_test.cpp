@@ -111,6 +111,20 @@ class MainWindowTest : public GuiTest {
     EXPECT_TRUE(runUntil([&] { return painted >= 1; }));
     g_signal_handler_disconnect(clock, handler);
   }
+  // A picture of the window once it is ready, kept under screenshots/ in the test's directory.
+  void shoot(const std::string& name) {
+    const fs::path shots = fs::current_path() / "screenshots";
+    fs::create_directories(shots);
+    ASSERT_TRUE(
+        runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
+    waitForPaint();
+    std::string error;
+    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()),
+                                         shots / ("main-window-" + name + ".png"), error))
+        << error;
+    // Phone-sized: nothing in the window asks for more width than the phone has.
+    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
+  }
   void popAll() {
     while (!main_->pushed().empty()) main_->popPage();
   }
@@ -152,6 +166,7 @@ TEST_F(MainWindowTest, TheDownloadBadgeFollowsTheQueue) {
   record->url.set(stalling.url("/slow.ipa"));
   QXAppMgrCore::downloadEngine().addWithDownloadRecord(record);
   EXPECT_TRUE(runUntil([&] { return main_->topTabs().badge(downloads) == "1"; }));
+  shoot("badge");
 
   QXAppMgrCore::downloadEngine().cancelWithGameID(record->gameID.get());
   EXPECT_TRUE(runUntil([&] { return main_->topTabs().badge(downloads).empty(); }));
@@ -416,21 +431,8 @@ TEST_F(MainWindowTest, AWebPageThatFailsToLoadIsToldInAnAlertAndTheBarGoes) {
 }
 
 TEST_F(MainWindowTest, ScreenshotsOfEveryTabAndTheForum) {
-  const fs::path shots = fs::current_path() / "screenshots";
-  fs::create_directories(shots);
   openWindow();
   waitForTabs();
-  auto shoot = [&](const std::string& name) {
-    ASSERT_TRUE(
-        runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
-    waitForPaint();
-    std::string error;
-    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()),
-                                         shots / ("main-window-" + name + ".png"), error))
-        << error;
-    // Phone-sized: nothing in the window asks for more width than the phone has.
-    EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
-  };
   for (const auto& [name, tab] : gtk_host::startTabNames()) {
     SCOPED_TRACE(name);
     popAll();
