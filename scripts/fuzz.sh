@@ -19,7 +19,8 @@ build() {  # target, sources and libraries...
 }
 readers=("$root/src/base/value.cpp" "$root/src/base/value_json.cpp"
          "$root/src/core/property_list.cpp" "$root/src/core/plist_screen.cpp"
-         "$root/src/core/atomic_file.cpp" "$root/src/core/binary_plist_reader.cpp"
+         "$root/src/core/atomic_file.cpp" "$root/hosts/linux/os/posix_file.cpp"
+         "$root/src/core/binary_plist_reader.cpp"
          "$root/src/core/binary_plist_writer.cpp")
 build m9_decode_fuzz "$root/src/net/m9.cpp"
 build base64_decode_fuzz "$root/src/base/util_coding.cpp"

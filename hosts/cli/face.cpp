@@ -1,50 +1,13 @@
 #include "hosts/cli/face.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <ostream>
+
+#include "hosts/cli/interrupt_pipe.h"
 
 namespace qx::cli {
 namespace {
-
-// The write end of the pipe that turns Ctrl-C into something poll() sees.
-std::atomic<int> interruptFd{-1};
-
-extern "C" void onFaceInterrupt(int) {
-  const char byte = 1;
-  [[maybe_unused]] auto written = ::write(interruptFd.load(), &byte, 1);
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C leaves at once
-}
-
-// Ctrl-C reaches a pipe while the face waits for the owner.
-class InterruptPipe {
- public:
-  InterruptPipe() {
-    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-    interruptFd = fds_[1];
-    previous_ = std::signal(SIGINT, onFaceInterrupt);
-  }
-  ~InterruptPipe() {
-    std::signal(SIGINT, previous_);
-    interruptFd = -1;
-    for (int fd : fds_)
-      if (fd >= 0) ::close(fd);
-  }
-  int readFd() const { return fds_[0]; }
-  // Whether a Ctrl-C arrived since the last call.
-  bool take() {
-    char bytes[16];
-    return fds_[0] >= 0 && ::read(fds_[0], bytes, sizeof bytes) > 0;
-  }
-
- private:
-  int fds_[2];
-  void (*previous_)(int) = SIG_DFL;
-};
 
 constexpr int kOwnerStoppedExit = kFailure;
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/run_loop.h"
 #include "hosts/cli/command.h"
 #include "hosts/cli/face_output.h"
 #include "hosts/owner/protocol.h"
@@ -42,9 +43,13 @@ ExitCode runFaceCommand(owner::LineChannel& channel, const Value& message, std::
   }
   std::atomic<bool> paused{false};
   std::thread listener([&] {
-    while (auto next = channel.receive())
-      if (owner::typeOf(*next) == "pause") paused = true;
+    while (auto next = channel.receive()) {
+      if (owner::typeOf(*next) != "pause") continue;
+      paused = true;
+      RunLoop::wakeWaitingLoops();
+    }
     paused = true;  // the face went away: nobody follows the command any more
+    RunLoop::wakeWaitingLoops();
   });
   Context context{
       {request->args.begin() + 1, request->args.end()}, out, err, request->cwd, request->terminal,

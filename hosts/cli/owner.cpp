@@ -3,17 +3,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <thread>
 
 #include "apps/app_mgr_core.h"
 #include "apps/install_pkg_engine.h"
 #include "core/dispatch_queue.h"
+#include "core/run_loop.h"
 #include "hosts/cli/client_cycle.h"
 #include "hosts/cli/embedded_portal.h"
 #include "hosts/cli/face_session.h"
+#include "hosts/cli/interrupt_pipe.h"
 #include "hosts/cli/owner_sessions.h"
 #include "platform/platform.h"
 
@@ -21,11 +23,6 @@ namespace qx::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
-
-extern "C" void onOwnerInterrupt(int) {
-  interrupted = true;
-  std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C leaves at once
-}
 
 std::string nameOf(const QXDownloadRecord& record) {
   return record.displayName.get().value_or("") + " (" + record.gameID.get().value_or("?") + ")";
@@ -53,7 +50,13 @@ ExitCode runAsOwner(HomeClaim claim, const GlobalOptions& options, const Command
   if (!activateAndSettle(*client))
     err << "kestrix: the portal did not answer in time; going on without it\n";
   reportInterrupted(err);
-  auto previous = std::signal(SIGINT, onOwnerInterrupt);
+  // Ctrl-C stops following the commands, which wait for the core to wake them.
+  auto interrupts = std::make_unique<InterruptPipe>();
+  std::thread relay([&interrupts] {
+    if (!interrupts->wait()) return;
+    interrupted = true;
+    RunLoop::wakeWaitingLoops();
+  });
 
   OwnerSessions sessions;
   std::thread acceptor(serveFaces, std::ref(*claim.socket), std::ref(sessions),
@@ -78,7 +81,9 @@ ExitCode runAsOwner(HomeClaim claim, const GlobalOptions& options, const Command
   claim.socket->close();
   acceptor.join();
   own.join();
-  std::signal(SIGINT, previous);
+  interrupts->stopWaiting();
+  relay.join();
+  interrupts.reset();
   resignAndFlush(*client);
   // Writes already due (a list file, the statistics) end while this process still owns the home,
   // so the next owner never reads a file this one is about to replace.

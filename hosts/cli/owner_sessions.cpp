@@ -1,5 +1,7 @@
 #include "hosts/cli/owner_sessions.h"
 
+#include "core/run_loop.h"
+
 namespace qx::cli {
 
 bool OwnerSessions::begin() {
@@ -10,8 +12,12 @@ bool OwnerSessions::begin() {
 }
 
 void OwnerSessions::end() {
-  std::lock_guard lock(mutex_);
-  --running_;
+  {
+    std::lock_guard lock(mutex_);
+    --running_;
+  }
+  // The owner's main loop sleeps until something may have changed its condition: this did.
+  RunLoop::wakeWaitingLoops();
 }
 
 bool OwnerSessions::closeIfIdle() {

@@ -2,26 +2,15 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "apps/engine_base.h"
+#include "core/run_loop.h"
 #include "platform/platform.h"
 
 namespace qx::cli {
-namespace {
-
-// As often as the main loop looks at conditions changed by other threads.
-constexpr std::chrono::milliseconds kCheckInterval{10};
-
-}  // namespace
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return condition();
-    std::this_thread::sleep_for(kCheckInterval);
-  }
-  return true;
+  return RunLoop::waitOutsideLoop(condition, timeout);
 }
 
 void drainQueues() {

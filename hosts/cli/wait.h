@@ -1,6 +1,7 @@
 #pragma once
 // Commands run on threads of their own while the main thread drives the main queue, so a command
-// that waits for the core does not run the queue itself: it checks its condition until it holds.
+// that waits for the core does not run the queue itself: it sleeps until the core has done
+// something that may have changed its condition (core/run_loop.h, waitOutsideLoop).
 
 #include <chrono>
 #include <functional>

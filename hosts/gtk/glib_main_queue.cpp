@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "core/run_loop.h"
+
 namespace qx::gtk_host {
 namespace {
 
 gboolean runOnce(gpointer data) {
   (*static_cast<Task*>(data))();
+  RunLoop::mainQueueTaskRan();
   return G_SOURCE_REMOVE;
 }
 
@@ -59,6 +62,7 @@ gboolean GlibMainQueue::fire(gpointer data) {
   if (!source) return G_SOURCE_REMOVE;  // cancelled meanwhile
   g_source_unref(source);
   delayed->task();
+  RunLoop::mainQueueTaskRan();
   return G_SOURCE_REMOVE;
 }
 

@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
 namespace qx {
 namespace {
 
-// The loops inside runUntil(), for wakeWaitingLoops(). Leaked: dispatch queues may wake loops
-// while statics are destroyed.
+// While a dispatch-queue task runs it may change a condition at any moment (say, before it
+// blocks), so waits look again this often.
+constexpr std::chrono::milliseconds kBusyCheckInterval{10};
+
+// The loops inside runUntil() and the threads inside waitOutsideLoop(), for wakeWaitingLoops().
+// Leaked: dispatch queues may wake loops while statics are destroyed.
 struct WaitingLoops {
   std::mutex mutex;
   std::vector<TimerQueue*> queues;  // one entry per runUntil() in progress
   std::atomic<int> backgroundTasks{0};
+  std::condition_variable outside;  // the threads inside waitOutsideLoop()
+  std::atomic<int> outsideWaiters{0};
+  std::uint64_t wakes = 0;  // guarded by mutex
 };
 
 WaitingLoops& waitingLoops() {
@@ -52,8 +61,42 @@ void RunLoop::backgroundTaskEnded() {
 }
 
 void RunLoop::wakeWaitingLoops() {
-  std::lock_guard lock(waitingLoops().mutex);
-  for (TimerQueue* queue : waitingLoops().queues) queue->wake();
+  auto& waiting = waitingLoops();
+  std::lock_guard lock(waiting.mutex);
+  for (TimerQueue* queue : waiting.queues) queue->wake();
+  ++waiting.wakes;
+  waiting.outside.notify_all();
+}
+
+void RunLoop::mainQueueTaskRan() {
+  auto& waiting = waitingLoops();
+  if (waiting.outsideWaiters.load() == 0) return;
+  std::lock_guard lock(waiting.mutex);
+  ++waiting.wakes;
+  waiting.outside.notify_all();
+}
+
+bool RunLoop::waitOutsideLoop(const std::function<bool()>& condition,
+                              std::chrono::milliseconds timeout) {
+  auto& waiting = waitingLoops();
+  ++waiting.outsideWaiters;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(waiting.mutex);
+  bool held = false;
+  for (;;) {
+    // A wake between this check and the wait below shows as a changed count.
+    const std::uint64_t seen = waiting.wakes;
+    lock.unlock();
+    held = condition();
+    lock.lock();
+    const auto now = std::chrono::steady_clock::now();
+    if (held || now >= deadline) break;
+    auto until = deadline;
+    if (waiting.backgroundTasks > 0) until = std::min(deadline, now + kBusyCheckInterval);
+    waiting.outside.wait_until(lock, until, [&] { return waiting.wakes != seen; });
+  }
+  --waiting.outsideWaiters;
+  return held;
 }
 
 void RunLoop::post(Task task) { tasks_.push(timerNow(), std::move(task)); }
@@ -73,6 +116,7 @@ void RunLoop::run() {
     if (auto task = tasks_.popDue(std::chrono::steady_clock::time_point::max())) {
       (*task)();
       tasks_.taskDone();
+      mainQueueTaskRan();
     }
   }
 }
@@ -84,10 +128,11 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, std::chrono::mill
   while (!condition()) {
     auto until = deadline;
     if (waitingLoops().backgroundTasks > 0)
-      until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+      until = std::min(deadline, std::chrono::steady_clock::now() + kBusyCheckInterval);
     if (auto task = tasks_.popDue(until)) {
       (*task)();
       tasks_.taskDone();
+      mainQueueTaskRan();
     } else if (std::chrono::steady_clock::now() >= deadline)
       return condition();
   }

@@ -34,9 +34,18 @@ class RunLoop final : public MainQueue {
   // runUntil().
   static void backgroundTaskStarted();
   static void backgroundTaskEnded();
-  // Thread-safe: has every loop inside runUntil() check its condition again, for threads other
-  // than the dispatch queues' that change what a condition reads.
+  // Thread-safe: has every loop inside runUntil() and every thread inside waitOutsideLoop() check
+  // its condition again, for threads other than the queues' that change what a condition reads.
   static void wakeWaitingLoops();
+  // Blocks a thread that runs no loop (a command waiting while the main thread runs the main
+  // queue) until the condition holds or the time-out passes; returns whether it held. The
+  // condition is checked when a loop would check its own: after each main-queue task, when a
+  // dispatch-queue task starts or ends, at wakeWaitingLoops(), and while a dispatch-queue task
+  // runs, every 10 ms. Otherwise the thread sleeps.
+  static bool waitOutsideLoop(const std::function<bool()>& condition,
+                              std::chrono::milliseconds timeout);
+  // Main queues call this after each task they run (a RunLoop does so itself).
+  static void mainQueueTaskRan();
 
  private:
   class WaitingLoop;  // registers a runUntil() in progress
