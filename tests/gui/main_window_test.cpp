@@ -421,11 +421,26 @@ TEST_F(MainWindowTest, TheWebBrowsersToolbarGoesBackAndForthReloadsBookmarksAndC
 
 TEST_F(MainWindowTest, AWebPageThatFailsToLoadIsToldInAnAlertAndTheBarGoes) {
   const std::string unreachable = "http://127.0.0.1:" + std::to_string(freedPort()) + "/gone.html";
+  auto alerts = [&] { return notices_->texts(linux_host::NoticeRecord::Kind::Alert).size(); };
   openWindow();
-  QXBrowser::sharedInstance().openWebBrowser(unreachable);
+  // The touch script's addresses are no page: the engine refuses them without a word.
+  QXBrowser::sharedInstance().openWebBrowser("myweb:touch:start");
   auto& web = *main_->topWebBrowser();
-  EXPECT_TRUE(
-      runUntil([&] { return !notices_->texts(linux_host::NoticeRecord::Kind::Alert).empty(); }));
+  int failed = 0;
+  gulong handler = g_signal_connect(
+      web.view()->webKitView(), "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer count) {
+        ++*static_cast<int*>(count);
+        return FALSE;
+      }),
+      &failed);
+  EXPECT_TRUE(runUntil([&] { return failed > 0; }));
+  g_signal_handler_disconnect(web.view()->webKitView(), handler);
+  drainMainQueue();
+  EXPECT_EQ(alerts(), 0u);
+
+  web.load(unreachable);
+  EXPECT_TRUE(runUntil([&] { return alerts() == 1; }));
   EXPECT_FALSE(web.progress().visible());
   EXPECT_TRUE(gtk_widget_get_visible(web.tool(gtk_host::WebBrowserPage::Tool::Reload)));
 }
