@@ -94,7 +94,7 @@ ExitCode search(Context& context) {
     context.out << "  " << suggestion << "\n";
   SearchModel model;
   model.setText(word);
-  context.out << *model.submit() << "\n";
+  context.out << SearchModel::resultsAddress(*model.submit()) << "\n";
   return kSuccess;
 }
 

@@ -1,50 +1,37 @@
 #include "hosts/gtk/native_screens.h"
 
-#include <adwaita.h>
+#include "hosts/gtk/screens/about_window.h"
+#include "hosts/gtk/screens/download_manager_screen.h"
+#include "hosts/gtk/screens/guide_screen.h"
+#include "hosts/gtk/screens/my_games_screen.h"
+#include "hosts/gtk/screens/search_word_screen.h"
+#include "hosts/gtk/screens/settings_screen.h"
 
 namespace qx::gtk_host {
-namespace {
 
-// Until the screen is drawn: a status page that says so.
-class PlaceholderScreen final : public NativeScreen {
- public:
-  explicit PlaceholderScreen(const char* title) : page_(adw_status_page_new()) {
-    g_object_ref_sink(page_);
-    adw_status_page_set_title(ADW_STATUS_PAGE(page_), title);
-    adw_status_page_set_description(ADW_STATUS_PAGE(page_), "此页面即将推出");
-  }
-  ~PlaceholderScreen() override { g_object_unref(page_); }
-  GtkWidget* widget() override { return page_; }
-
- private:
-  GtkWidget* page_;
-};
-
-}  // namespace
-
-std::unique_ptr<NativeScreen> makeMyGamesScreen(ScreenHost&) {
-  return std::make_unique<PlaceholderScreen>("我的游戏");
+std::unique_ptr<NativeScreen> makeMyGamesScreen(ScreenHost& host) {
+  return std::make_unique<MyGamesScreen>(host);
 }
 
 std::unique_ptr<NativeScreen> makeDownloadManagerScreen(ScreenHost&) {
-  return std::make_unique<PlaceholderScreen>("下载管理");
+  return std::make_unique<DownloadManagerScreen>();
 }
 
-std::unique_ptr<NativeScreen> makeSettingsScreen(ScreenHost&, std::function<void(bool)>) {
-  return std::make_unique<PlaceholderScreen>("设置");
+std::unique_ptr<NativeScreen> makeSettingsScreen(ScreenHost&,
+                                                 std::function<void(bool)> noImageChanged) {
+  return std::make_unique<SettingsScreen>(std::move(noImageChanged));
 }
 
-void presentAboutWindow(GtkWindow*) {}
+void presentAboutWindow(GtkWindow* parent) { showAboutWindow(parent); }
 
-std::unique_ptr<NativeScreen> makeGuideScreen(std::vector<std::string>,
+std::unique_ptr<NativeScreen> makeGuideScreen(std::vector<std::string> pictures,
                                               std::function<void()> done) {
-  if (done) done();
-  return std::make_unique<PlaceholderScreen>("");
+  return std::make_unique<GuideScreen>(pictures, std::move(done));
 }
 
-std::unique_ptr<NativeScreen> makeSearchWordScreen(ScreenHost&,
-                                                   std::function<void(const std::string&)>) {
-  return std::make_unique<PlaceholderScreen>("搜索");
+std::unique_ptr<NativeScreen> makeSearchWordScreen(ScreenHost& host,
+                                                   std::function<void(const std::string&)> chosen) {
+  return std::make_unique<SearchWordScreen>(host, std::move(chosen));
 }
 
 }  // namespace qx::gtk_host

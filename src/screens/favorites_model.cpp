@@ -40,9 +40,11 @@ std::vector<FavoriteRow> FavoritesModel::rows() const {
     FavoriteRow row;
     row.key = keyOf(favorite, segment_);
     row.name = favorite.title.value_or("");
+    row.url = favorite.url.value_or("");
     if (segment_ == Games && favorite.downloadRecord) {
       row.detail = "V" + favorite.downloadRecord->versionString.get().value_or("");
       row.size = megabytes(favorite.downloadRecord->contentLenth) + "M";
+      row.iconUrl = favorite.downloadRecord->iconUrl.get().value_or("");
     } else {
       row.detail = favorite.url.value_or("");
     }

@@ -14,8 +14,10 @@ namespace qx {
 struct FavoriteRow {
   std::string key;  // server game id or url
   std::string name;
-  std::string detail;  // games: "V%@"; pages: the url
-  std::string size;    // games: "%0.1fM"
+  std::string detail;   // games: "V%@"; pages: the url
+  std::string size;     // games: "%0.1fM"
+  std::string url;      // where a tap opens it
+  std::string iconUrl;  // games only
   bool marked = false;
 };
 

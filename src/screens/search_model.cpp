@@ -70,7 +70,9 @@ void SearchModel::handleTick(double elapsedSeconds) {
 // An answer for a keyword that is no longer typed is kept in the cache only.
 void SearchModel::onSuggestions(const std::string& keyword,
                                 const QXSearchManager::Suggestions& result) {
-  if (keyword == text_ && !result.empty()) suggestions_ = result;
+  if (keyword != text_ || result.empty()) return;
+  suggestions_ = result;
+  if (changed) changed();
 }
 
 std::vector<std::string> SearchModel::matching(const std::vector<std::string>& source,
@@ -96,7 +98,7 @@ std::optional<std::string> SearchModel::submit() {
   }
   blur();
   QXSearchHistoryManager::sharedSearchHistoryManager().addSearchWord(text_);
-  return resultsAddress(text_);
+  return text_;
 }
 
 std::optional<std::string> SearchModel::choose(const std::string& suggestion) {
@@ -109,7 +111,10 @@ void SearchModel::clearHistory() {
   std::weak_ptr<SearchModel*> self = self_;
   QXZanboUtil::alertAfterBtnLeft("是否清除全部历史记录", [self] {
     QXSearchHistoryManager::sharedSearchHistoryManager().chearAllHistory();
-    if (auto model = self.lock()) (*model)->suggestions_.clear();
+    auto model = self.lock();
+    if (!model) return;
+    (*model)->suggestions_.clear();
+    if ((*model)->changed) (*model)->changed();
   });
 }
 

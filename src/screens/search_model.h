@@ -6,6 +6,7 @@
 //
 // Threads: main queue. Ticks come from the client's ticker while the field has focus, so the
 // pause is measured on the platform clock.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,15 @@ class SearchModel final : public TickObserver {
   bool requestPending() const { return pending_; }
 
   // The return key: an empty field asks "请输入要搜索的关键字" and gives nothing; otherwise the
-  // word goes into the history and its result page's address comes back.
+  // word goes into the history and comes back, for the search tab to load its result page.
   std::optional<std::string> submit();
   std::optional<std::string> choose(const std::string& suggestion);
   // Asks "是否清除全部历史记录"; on confirmation the history and the list are emptied.
   void clearHistory();
+
+  // Runs when what shown() gives changed without a call into the model: portal suggestions
+  // arrived, or the history was cleared on confirmation.
+  std::function<void()> changed;
 
   // The result page for a keyword, as the search tab loads it; records the search.
   static std::string resultsAddress(const std::string& keyword);

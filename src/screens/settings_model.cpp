@@ -4,6 +4,7 @@
 
 #include "core/dispatch_queue.h"
 #include "core/setting_keys.h"
+#include "net/zanbo_util.h"
 #include "personal/search_history_manager.h"
 #include "platform/platform.h"
 #include "stats/event_codes.h"
@@ -46,6 +47,10 @@ void SettingsModel::clearCache() {
 void SettingsModel::checkForNewClient() {
   QXCheckVersion::sharedCheckVersion().checkVersionAndShowIndicator();
   QXLogCollect::addLogWithKey(events::kBtnSettingCheck);
+}
+
+std::string aboutVersionLine() {
+  return "v" + QXZanboUtil::getAppVersion() + " Release Build1302251630";
 }
 
 }  // namespace qx

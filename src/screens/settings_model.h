@@ -5,6 +5,7 @@
 // Threads: main queue. Clearing runs on the low-priority global queue; its notice "成功清除缓存"
 // follows 3 seconds after the tap on the main queue's timer, whether or not the clearing is done.
 #include <functional>
+#include <string>
 
 namespace qx {
 
@@ -26,5 +27,8 @@ class SettingsModel {
   // The client upgrade check, with its busy indicator.
   void checkForNewClient();
 };
+
+// The about box's version line: "v%@ %@" with the client version and the build text.
+std::string aboutVersionLine();
 
 }  // namespace qx

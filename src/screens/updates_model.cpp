@@ -29,10 +29,13 @@ void queueDownload(const QXDownloadRecordPtr& record) {
 }  // namespace
 
 void UpdatesModel::reload(std::function<void()> done) {
-  globalQueue(QueuePriority::Default).async([this, done = std::move(done)] {
+  std::weak_ptr<UpdatesModel*> self = self_;
+  globalQueue(QueuePriority::Default).async([self, done = std::move(done)] {
     auto upgrades = QXAppMgrCore::updateEngine().loadUpdateList();
-    platform().mainQueue->post([this, upgrades = std::move(upgrades), done] {
-      apply(upgrades);
+    platform().mainQueue->post([self, upgrades = std::move(upgrades), done] {
+      auto model = self.lock();
+      if (!model) return;
+      (*model)->apply(upgrades);
       if (done) done();
     });
   });

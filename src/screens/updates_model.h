@@ -4,9 +4,11 @@
 // with un-ignore. Every upgrade, one or all, passes the same network and Wi-Fi checks.
 //
 // Threads: main queue. reload() asks the update engine on the default global queue (its refresh
-// blocks for a request) and applies the answer on the main queue; the model outlives it.
+// blocks for a request) and applies the answer on the main queue, unless the model has gone by
+// then (a view may close while the request runs).
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,10 @@ class UpdatesModel {
  public:
   static constexpr const char* kEmptyUpgrades = "没有可升级的游戏";
   static constexpr const char* kEmptyIgnored = "没有已忽略的游戏升级";
+
+  UpdatesModel() = default;
+  UpdatesModel(const UpdatesModel&) = delete;
+  UpdatesModel& operator=(const UpdatesModel&) = delete;
 
   // Both lists again; `done` runs on the main queue after they are applied.
   void reload(std::function<void()> done = {});
@@ -69,6 +75,7 @@ class UpdatesModel {
   std::vector<IgnoredRow> ignored_;
   std::optional<std::string> expanded_;
   int segment_ = 0;
+  std::shared_ptr<UpdatesModel*> self_ = std::make_shared<UpdatesModel*>(this);
 };
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/dispatch_queue.h"
@@ -46,6 +47,27 @@ TEST(RunLoop, DelayedWorkComesDueWhenAManualClockMoves) {
 TEST(RunLoop, RunUntilGivesUpAtItsBound) {
   RunLoop loop;
   EXPECT_FALSE(loop.runUntil([] { return false; }, 20ms));
+}
+
+// A thread that runs no loop sleeps until the core did something: a main-queue task, or a wake
+// from code outside the queues. Were it woken by neither, it would return false at its bound.
+TEST(RunLoop, AWaitOutsideTheLoopWakesOnMainQueueTasksAndExplicitWakes) {
+  RunLoop loop;
+  std::thread main([&] { loop.run(); });
+  std::atomic<bool> setByTask{false}, setByThread{false};
+  std::thread waiter([&] {
+    EXPECT_TRUE(RunLoop::waitOutsideLoop([&] { return setByTask.load(); }, 20s));
+    EXPECT_TRUE(RunLoop::waitOutsideLoop([&] { return setByThread.load(); }, 20s));
+    EXPECT_FALSE(RunLoop::waitOutsideLoop([] { return false; }, 20ms));
+  });
+  loop.post([&] { setByTask = true; });
+  std::thread([&] {
+    setByThread = true;
+    RunLoop::wakeWaitingLoops();
+  }).join();
+  waiter.join();
+  loop.quit();
+  main.join();
 }
 
 TEST(DispatchQueue, SerialQueueRunsOneAtATimeInQueueOrderWithDelaysHonoured) {

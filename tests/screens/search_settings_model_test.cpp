@@ -84,10 +84,10 @@ TEST_F(SearchModelTest, RecentListClearRowAndSearching) {
   ASSERT_TRUE(sandbox_.runUntil([&] { return sandbox_.notices().pendingAlerts() == 1; }));
   sandbox_.notices().answerAlert(false);
 
-  auto address = model.choose("星港");
-  ASSERT_TRUE(address);
+  ASSERT_EQ(model.choose("星港"), "星港");
   EXPECT_EQ(history().getSearchList().front(), "星港") << "stored before the page loads";
-  EXPECT_NE(address->find("srhout.html?kwds="), std::string::npos);
+  EXPECT_EQ(recorded("btn_search`星港``"), 0) << "recorded when the result page loads";
+  EXPECT_NE(SearchModel::resultsAddress("星港").find("srhout.html?kwds="), std::string::npos);
   EXPECT_EQ(recorded("btn_search`星港``"), 1);
 
   model.clearHistory();
