@@ -38,8 +38,8 @@ class MainWindow final : public QXBrowserScreens,
                          public ScreenHost,
                          public std::enable_shared_from_this<MainWindow> {
  public:
-  static constexpr int kWidth = 360;
-  static constexpr int kHeight = 640;
+  static constexpr int kWidth = kPhoneWidth;
+  static constexpr int kHeight = kPhoneHeight;
 
   // Without an application (tests) the window is a plain AdwWindow. The splash starts at once.
   static std::shared_ptr<MainWindow> create(GtkApplication* app, GtkNotices& notices);
