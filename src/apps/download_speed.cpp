@@ -5,6 +5,11 @@
 namespace qx {
 
 namespace {
+
+// The first chunks after the headers are often what the connection had already buffered, read in
+// microseconds: an estimate over less time than this would claim gigabytes a second.
+constexpr float kFirstEstimateSeconds = 0.1f;
+
 std::uint64_t kibPerSecond(std::uint64_t bytes, float seconds) {
   return static_cast<std::uint64_t>(static_cast<float>(bytes >> 10) / seconds);
 }
@@ -19,7 +24,7 @@ void receiveBytes(QXDownloadRecord& record, std::uint64_t length, double now) {
     record.lastReadLenth = 0;
     record.lastDate = now;
   }
-  if (record.speed == 0 && elapsed != 0.0f)
+  if (record.speed == 0 && elapsed >= kFirstEstimateSeconds)
     record.speed = kibPerSecond(record.lastReadLenth, elapsed);
 }
 

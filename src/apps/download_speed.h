@@ -1,7 +1,8 @@
 #pragma once
 // Progress and speed of a download, from a byte counter and the time of the last sample: the
 // speed is sampled at most once per second, and before the first sample a first estimate is
-// taken from whatever arrived since the response headers. Called on the engine task queue.
+// taken from whatever arrived since the response headers, once a tenth of a second has passed.
+// Called on the engine task queue.
 
 #include <cstdint>
 

@@ -30,11 +30,15 @@ TEST(DownloadSpeed, FirstEstimateAtOnceThenOneSampleASecond) {
   }
 }
 
-TEST(DownloadSpeed, NoEstimateWithoutElapsedTimeAndBelowOneKiB) {
+TEST(DownloadSpeed, NoEstimateFromABufferedBurstOrBelowOneKiB) {
   QXDownloadRecord record;
   record.lastDate = 50.0;
   qx::receiveBytes(record, 1 << 20, 50.0);  // same instant: nothing to divide by
   EXPECT_EQ(record.speed, 0u);
+  qx::receiveBytes(record, 1 << 20, 50.0001);  // buffered bytes, read at once: no line speed
+  EXPECT_EQ(record.speed, 0u);
+  qx::receiveBytes(record, 1 << 20, 50.2);  // 3 MiB in 0.2 s
+  EXPECT_EQ(record.speed, 15360u);
   QXDownloadRecord slow;
   slow.lastDate = 50.0;
   qx::receiveBytes(slow, 1023, 50.5);  // under 1 KiB counts as 0 KiB
