@@ -191,6 +191,31 @@ TEST_F(MainWindowTest, TheMoreMenuOpensSettingsAndAboutAndTheTopTabsRecordTheirS
   EXPECT_EQ(recorded("tab_vexa`1``"), 1);
 }
 
+// The widgets of a type under a widget, in tree order.
+std::vector<GtkWidget*> widgetsOfType(GtkWidget* under, GType type) {
+  std::vector<GtkWidget*> found;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(under, type)) found.push_back(under);
+  for (GtkWidget* child = gtk_widget_get_first_child(under); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    auto below = widgetsOfType(child, type);
+    found.insert(found.end(), below.begin(), below.end());
+  }
+  return found;
+}
+
+TEST_F(MainWindowTest, TheNoImageSwitchReachesThePagesAndReloadsThePortalTabs) {
+  openWindow();
+  auto& recommend = shownPortalBrowser();
+  int reloads = 0;
+  recommend.setOnFinished([&] { ++reloads; });
+  main_->chooseMenuEntry(MainWindowModel::MenuEntry::Settings);
+  auto switches = widgetsOfType(GTK_WIDGET(main_->window()), GTK_TYPE_SWITCH);
+  ASSERT_EQ(switches.size(), 2u) << "the Wi-Fi reminder and the no-image mode";
+  gtk_switch_set_active(GTK_SWITCH(switches[1]), TRUE);
+  EXPECT_TRUE(QXBrowser::sharedInstance().isFlowControlOn());
+  EXPECT_TRUE(runUntil([&] { return reloads == 1; }));
+}
+
 TEST_F(MainWindowTest, TheCommunityTabOpensTheForumAndIsNeverSelected) {
   openWindow();
   tapBottom(PortalTab::Community);
