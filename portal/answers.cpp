@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "artwork.h"
+
 namespace qx::portal {
 namespace {
 
@@ -52,6 +54,15 @@ std::string FileUrls::package(const Game& game, const GameVersion& version) cons
 
 std::string FileUrls::icon(const Game& game) const {
   return base + "/files/icons/" + std::to_string(game.gameId) + ".png";
+}
+
+std::string FileUrls::screenshot(const Game& game, int index) const {
+  return base + "/files/shots/" + std::to_string(game.gameId) + "-" + std::to_string(index) +
+         ".png";
+}
+
+std::string FileUrls::banner(const Game& game) const {
+  return base + "/files/banners/" + std::to_string(game.gameId) + ".png";
 }
 
 std::string FileUrls::splash(const std::string& screenSize) const {
@@ -178,11 +189,13 @@ Value gameSummary(const AnswerContext& ctx, const Game& game) {
   return Map{{"game_id", game.gameId},
              {"bundle_id", game.bundleId},
              {"name", game.displayName},
+             {"description", game.description},
              {"version", v.version},
              {"build", v.build},
              {"size", ctx.packages.size(game, v)},
              {"url", ctx.urls.package(game, v)},
              {"icon", ctx.urls.icon(game)},
+             {"banner", ctx.urls.banner(game)},
              {"category_id", game.categoryId},
              {"category", ctx.catalogue.categoryName(game.categoryId)},
              {"type", game.type},
@@ -192,7 +205,6 @@ Value gameSummary(const AnswerContext& ctx, const Game& game) {
 
 Value gameDetails(const AnswerContext& ctx, const Game& game) {
   Value details = gameSummary(ctx, game);
-  details.mutableMap().set("description", game.description);
   Array versions;
   for (const auto& v : game.versions) {
     versions.push_back(Map{{"version", v.version},
@@ -204,6 +216,9 @@ Value gameDetails(const AnswerContext& ctx, const Game& game) {
   Array schemes;
   for (const auto& s : game.schemes) schemes.emplace_back(s);
   details.mutableMap().set("schemes", std::move(schemes));
+  Array screenshots;
+  for (int i = 1; i <= kScreenshots; ++i) screenshots.emplace_back(ctx.urls.screenshot(game, i));
+  details.mutableMap().set("screenshots", std::move(screenshots));
   return details;
 }
 

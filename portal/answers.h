@@ -17,6 +17,8 @@ struct FileUrls {
   std::string base;  // "http://127.0.0.1:PORT"
   std::string package(const Game& game, const GameVersion& version) const;
   std::string icon(const Game& game) const;
+  std::string screenshot(const Game& game, int index) const;  // 1 to kScreenshots
+  std::string banner(const Game& game) const;
   std::string splash(const std::string& screenSize) const;
   std::string templates(const std::string& version) const;
 };

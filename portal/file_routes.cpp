@@ -2,7 +2,9 @@
 // switches.
 
 #include <algorithm>
+#include <functional>
 
+#include "artwork.h"
 #include "file_transfer.h"
 #include "png_image.h"
 #include "routes.h"
@@ -26,10 +28,12 @@ void package(PortalState& state, const httplib::Request& req, httplib::Response&
   send(state, req, res, fileBody(*path), "application/octet-stream");
 }
 
-void icon(PortalState& state, const httplib::Request& req, httplib::Response& res) {
+// A picture of the game named by the path's first number.
+void artwork(PortalState& state, const httplib::Request& req, httplib::Response& res,
+             const std::function<std::string(const Game&)>& draw) {
   const Game* g = state.catalogue.findGameId(std::atoll(req.matches[1].str().c_str()));
   if (!g) return answerText(res, 404, "no game with id " + req.matches[1].str());
-  send(state, req, res, memoryBody(makePng(57, 57, colourFor(g->bundleId))), "image/png");
+  send(state, req, res, memoryBody(draw(*g)), "image/png");
 }
 
 // "splash-<height>x<width>.png" in points, drawn at twice the resolution.
@@ -57,7 +61,15 @@ void installFileRoutes(Router& router, PortalState& state) {
   router.getPattern(R"(/files/packages/([^/]+\.ipa))", recorded,
                     [&state](const auto& req, auto& res) { package(state, req, res); });
   router.getPattern(R"(/files/icons/(\d+)\.png)", recorded,
-                    [&state](const auto& req, auto& res) { icon(state, req, res); });
+                    [&state](const auto& req, auto& res) { artwork(state, req, res, iconPng); });
+  router.getPattern(R"(/files/banners/(\d+)\.png)", recorded,
+                    [&state](const auto& req, auto& res) { artwork(state, req, res, bannerPng); });
+  router.getPattern(
+      R"(/files/shots/(\d+)-([1-9])\.png)", recorded, [&state](const auto& req, auto& res) {
+        int index = std::atoi(req.matches[2].str().c_str());
+        if (index > kScreenshots) return answerText(res, 404, "no " + req.path);
+        artwork(state, req, res, [index](const Game& g) { return screenshotPng(g, index); });
+      });
   router.getPattern(R"(/files/splash/splash-(\d+)x(\d+)\.png)", recorded,
                     [&state](const auto& req, auto& res) { splash(state, req, res); });
   router.getPattern(R"(/files/templates/(html-[^/]+\.zip))", recorded,

@@ -30,21 +30,49 @@ std::string escapeHtml(const std::string& text) {
   return out;
 }
 
+// The remote pages' look: phone-sized, like the templates.
+constexpr const char* kRemoteStyle =
+    "*{box-sizing:border-box}body{margin:0;background:#f3f4f6;color:#222;font:14px/1.45 "
+    "'Noto Sans CJK SC','Noto Sans SC',sans-serif}h1{margin:0;padding:12px;font-size:17px;"
+    "color:#fff;background:#f36100}h2{margin:0;padding:10px 12px 4px;font-size:15px}"
+    "ul{list-style:none;margin:0 0 10px;padding:0 12px;background:#fff}li{display:flex;"
+    "align-items:center;gap:10px;padding:10px 0;border-bottom:1px solid #eee}li:last-child{"
+    "border-bottom:0}li img{width:44px;height:44px;border-radius:10px;flex:none}li div{flex:1;"
+    "min-width:0}li b{display:block;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}"
+    "small{color:#888}a.get{flex:none;padding:4px 12px;color:#f36100;border:1px solid #f36100;"
+    "border-radius:14px;text-decoration:none}.empty{padding:40px 12px;text-align:center;"
+    "color:#999}";
+
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-         "content=\"width=device-width\"><title>" +
-         escapeHtml(title) + "</title></head>\n<body><h1>" + escapeHtml(title) + "</h1>\n" + body +
-         "</body></html>\n";
+         "content=\"width=device-width, initial-scale=1\"><title>" +
+         escapeHtml(title) + "</title><style>" + kRemoteStyle + "</style></head>\n<body><h1>" +
+         escapeHtml(title) + "</h1>\n" + body + "</body></html>\n";
 }
 
 std::string gameList(const AnswerContext& ctx, const std::vector<const Game*>& games) {
   std::string html = "<ul class=\"games\">\n";
   for (const Game* g : games) {
     html += "<li data-game-id=\"" + std::to_string(g->gameId) + "\"><img src=\"" +
-            ctx.urls.icon(*g) + "\" width=\"57\" height=\"57\"> <b>" + escapeHtml(g->displayName) +
-            "</b> " + escapeHtml(g->latest().version) + " <a href=\"" +
-            ctx.urls.package(*g, g->latest()) + "\">下载</a><p>" + escapeHtml(g->description) +
-            "</p></li>\n";
+            ctx.urls.icon(*g) + "\" alt=\"\"><div><b>" + escapeHtml(g->displayName) +
+            "</b><small>" + escapeHtml(g->latest().version) + " · " + escapeHtml(g->description) +
+            "</small></div><a class=\"get\" href=\"" + ctx.urls.package(*g, g->latest()) +
+            "\">下载</a></li>\n";
+  }
+  return html + "</ul>\n";
+}
+
+// The forum: a board per game with a forum, topics in each, the game's icon as the board's.
+std::string forum(const AnswerContext& ctx, const std::vector<const Game*>& games) {
+  static const char* const kTopics[] = {"新人报到，求带！", "本周活动汇总", "这关到底怎么过？",
+                                        "晒晒我的阵容", "官方答疑帖"};
+  std::string html = "<h2>热门版块</h2><ul>\n";
+  int topic = 0;
+  for (const Game* g : games) {
+    if (games.size() > 1 && !(g->flags & 1)) continue;
+    html += "<li><img src=\"" + ctx.urls.icon(*g) + "\" alt=\"\"><div><b>" +
+            escapeHtml(g->displayName) + " 专区</b><small>" + kTopics[topic++ % 5] + " · " +
+            std::to_string(g->downloads / 97) + " 帖</small></div></li>\n";
   }
   return html + "</ul>\n";
 }
@@ -99,11 +127,15 @@ void installPages(Router& router, PortalState& state) {
   for (const char* path : {"/Index.htm", "/forum/Index.htm"}) {
     router.get(path, recorded, [&state](const auto& req, auto& res) {
       std::string title = "社区";
+      std::vector<const Game*> games = byDownloads(listedGames(state.catalogue));
       if (req.has_param("gid")) {
         const Game* g = state.catalogue.findGameId(std::atoll(req.get_param_value("gid").c_str()));
-        if (g) title = g->displayName + " 论坛";
+        if (g) {
+          title = g->displayName + " 论坛";
+          games = {g};
+        }
       }
-      res.set_content(page(title, "<p>欢迎来到社区。</p>\n"), "text/html; charset=utf-8");
+      res.set_content(page(title, forum(state.answers(), games)), "text/html; charset=utf-8");
     });
   }
 }

@@ -21,16 +21,16 @@ void putChunk(std::string& out, const char type[4], const std::string& data) {
   putBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-std::string scanlines(std::uint32_t width, std::uint32_t height, Rgb colour) {
+std::string scanlines(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pixels) {
   std::string raw;
   raw.reserve((static_cast<size_t>(width) * 3 + 1) * height);
   for (std::uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // filter type: none
     for (std::uint32_t x = 0; x < width; ++x) {
-      bool stripe = (x + y) % 8 < 2;
-      raw.push_back(static_cast<char>(stripe ? 255 - colour.r : colour.r));
-      raw.push_back(static_cast<char>(stripe ? 255 - colour.g : colour.g));
-      raw.push_back(static_cast<char>(stripe ? 255 - colour.b : colour.b));
+      const Rgb& p = pixels[static_cast<size_t>(y) * width + x];
+      raw.push_back(static_cast<char>(p.r));
+      raw.push_back(static_cast<char>(p.g));
+      raw.push_back(static_cast<char>(p.b));
     }
   }
   return raw;
@@ -48,13 +48,24 @@ std::string deflate(const std::string& raw) {
 }  // namespace
 
 std::string makePng(std::uint32_t width, std::uint32_t height, Rgb colour) {
+  const Rgb stripe{static_cast<std::uint8_t>(255 - colour.r),
+                   static_cast<std::uint8_t>(255 - colour.g),
+                   static_cast<std::uint8_t>(255 - colour.b)};
+  std::vector<Rgb> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) pixels.push_back((x + y) % 8 < 2 ? stripe : colour);
+  return encodePng(width, height, pixels);
+}
+
+std::string encodePng(std::uint32_t width, std::uint32_t height, const std::vector<Rgb>& pixels) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   putBigEndian(header, width);
   putBigEndian(header, height);
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, no filter, no interlace
   putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", deflate(scanlines(width, height, colour)));
+  putChunk(png, "IDAT", deflate(scanlines(width, height, pixels)));
   putChunk(png, "IEND", "");
   return png;
 }

@@ -7,6 +7,8 @@
 namespace qx::gtk_host {
 namespace {
 
+constexpr const char* kBridgeMark = "kestrix-bridge";
+
 NavigationType navigationType(WebKitNavigationType type) {
   switch (type) {
     case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
@@ -73,6 +75,7 @@ std::shared_ptr<GtkWebView> GtkWebView::create(bool withBridge,
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_object_ref_sink(view);
   g_object_unref(content);
+  if (withBridge) g_object_set_data(G_OBJECT(view), kBridgeMark, GINT_TO_POINTER(1));
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Software rendering: the same pixels under a virtual display as on a desktop.
@@ -87,6 +90,10 @@ std::shared_ptr<GtkWebView> GtkWebView::create(bool withBridge,
   auto webView = std::shared_ptr<GtkWebView>(new GtkWebView(view));
   webView->connectSignals(withBridge ? content : nullptr);
   return webView;
+}
+
+bool GtkWebView::hasBridge(WebKitWebView* view) {
+  return view && g_object_get_data(G_OBJECT(view), kBridgeMark);
 }
 
 GtkWebView::~GtkWebView() {
@@ -127,9 +134,13 @@ void GtkWebView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer s
 gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
                                   gpointer self) {
   auto* view = static_cast<GtkWebView*>(self);
-  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                   g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                   WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  // Cancelled loads, addresses the engine will not show, and loads a refused navigation ended are
+  // no failures the user needs to hear of.
+  bool cancelled =
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   if (!cancelled && view->delegate()) view->delegate()->didFailLoad(*view, error->message);
   return FALSE;
 }

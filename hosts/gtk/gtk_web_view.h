@@ -25,6 +25,9 @@ class GtkWebView final : public WebView, public std::enable_shared_from_this<Gtk
                                             const std::vector<std::string>& libraryAllowList);
   ~GtkWebView() override;
 
+  // Whether the WebKit view was made with the bridge (a local browser's view).
+  static bool hasBridge(WebKitWebView* view);
+
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
   WebKitWebView* webKitView() const { return view_; }
 

@@ -18,33 +18,36 @@
 #include "hosts/cli/embedded_portal.h"
 #include "hosts/cli/face_session.h"
 #include "hosts/cli/owner_sessions.h"
-#include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/glib_main_queue.h"
 #include "hosts/gtk/gtk_notices.h"
 #include "hosts/gtk/local_pages.h"
+#include "hosts/gtk/main_window.h"
 #include "hosts/gtk/memory_warnings.h"
+#include "hosts/gtk/page_images.h"
+#include "hosts/gtk/window_png.h"
 #include "hosts/linux/linux_platform.h"
 #include "hosts/owner/home_lock.h"
 #include "hosts/owner/owner_directory.h"
 #include "hosts/owner/owner_socket.h"
 #include "net/zanbo_util.h"
 #include "web/api_bridge_manager.h"
+#include "web/web_view_proxy.h"
 #include "web/xml_http_request_dispatcher.h"
 
 namespace qx::gtk_host {
 namespace {
 
-// A screenshot waits, after the load, for the page's own requests to end and stay ended this many
-// polls; at most kScreenshotBound in all.
+// A screenshot waits for the tabs and the shown page's load, then for the page's own requests to
+// end and stay ended this many polls; at most kScreenshotBound in all.
 constexpr auto kQuietPoll = std::chrono::milliseconds(100);
-constexpr int kQuietPolls = 5;
+constexpr int kQuietPolls = 10;
 constexpr auto kScreenshotBound = std::chrono::seconds(20);
 
 struct Run {
   GuiOptions options;
   std::shared_ptr<GtkNotices> notices = std::make_shared<GtkNotices>();
   std::unique_ptr<AppDelegate> app;
-  std::shared_ptr<BrowserWindow> window;
+  std::shared_ptr<MainWindow> window;
   std::unique_ptr<MemoryWarnings> memoryWarnings;
   int exitCode = 0;
   // The home's socket, and the kestrix commands taken from it once the client has started.
@@ -59,7 +62,9 @@ void takeScreenshot(Run& run, GApplication* application) {
   auto quiet = std::make_shared<int>(0);
   auto poll = std::make_shared<std::function<void()>>();
   *poll = [&run, application, start, quiet, poll] {
-    *quiet = QXXMLHttpRequestDispatcher::liveCount() == 0 ? *quiet + 1 : 0;
+    const bool settled = run.window->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0 &&
+                         QXWebViewProxy::sharedInstance().pendingCount() == 0;
+    *quiet = settled ? *quiet + 1 : 0;
     if (*quiet < kQuietPolls && std::chrono::steady_clock::now() - start < kScreenshotBound) {
       platform().mainQueue->postDelayed(kQuietPoll, *poll);
       return;
@@ -71,31 +76,30 @@ void takeScreenshot(Run& run, GApplication* application) {
     }
     g_application_quit(application);
   };
-  run.window->whenLoaded([poll] { platform().mainQueue->postDelayed(kQuietPoll, *poll); });
+  platform().mainQueue->postDelayed(kQuietPoll, *poll);
 }
 
 void activate(GtkApplication* application, gpointer data) {
   auto& run = *static_cast<Run*>(data);
   if (run.window) return;
-  run.window = BrowserWindow::create(application, *run.notices);
-  QXBrowser::sharedInstance().setScreens(run.window);
   QXApiBridgeManager::attachToEngines();
   run.app = std::make_unique<AppDelegate>();
   run.app->didFinishLaunchingWithOptions();
   // The launch has unpacked the bundled templates (first launch of a version); they name the
-  // default portal until pointed at this one.
+  // default portal until pointed at this one. The window's tabs load them.
   if (auto pointed = pointLocalPagesAtPortal(); !pointed)
     std::cerr << "kestrix-gui: " << pointed.message() << "\n";
+  run.window = MainWindow::create(application, *run.notices);
+  QXBrowser::sharedInstance().setScreens(run.window);
   run.app->applicationDidBecomeActive();
-  run.memoryWarnings =
-      std::make_unique<MemoryWarnings>([&run] { run.app->applicationDidReceiveMemoryWarning(); });
+  run.memoryWarnings = std::make_unique<MemoryWarnings>([&run] {
+    run.app->applicationDidReceiveMemoryWarning();
+    run.window->portal().releaseHiddenBrowsers();
+  });
   run.faces = std::thread(cli::serveFaces, std::ref(*run.socket), std::ref(run.sessions),
                           std::cref(run.neverInterrupted));
-  if (run.options.open.empty()) {
-    run.window->showLocalBrowser(QXZanboUtil::getLocalPage("index.html"), 0);
-  } else {
-    QXBrowser::sharedInstance().openPage(run.options.open);
-  }
+  run.window->showTab(run.options.tab);
+  if (!run.options.open.empty()) QXBrowser::sharedInstance().openPage(run.options.open);
   if (!run.options.screenshot.empty()) takeScreenshot(run, G_APPLICATION(application));
   gtk_window_present(run.window->window());
 }
@@ -113,6 +117,13 @@ void finishOwnersWork(cli::OwnerSessions& sessions) {
 }  // namespace
 
 int runGui(const GuiOptions& options) {
+  if (!gtk_init_check()) {
+    std::cerr << "kestrix-gui: no display to open the window on (DISPLAY or WAYLAND_DISPLAY).\n"
+                 "Without one, use the command-line client, e.g. scripts/kestrix status, or\n"
+                 "take a picture of the window on a virtual display: xvfb-run -a kestrix-gui "
+                 "--screenshot FILE\n";
+    return 1;
+  }
   // Destroyed last: due background work ends first, then the client's shared objects go.
   Services services;
   // One owner per home: the window owns it for its whole life, and kestrix commands on the same
@@ -137,6 +148,7 @@ int runGui(const GuiOptions& options) {
   Run run;
   run.options = options;
   adw_init();
+  installPageImages(webProcessModuleDirectory());
   gtk_window_set_default_icon_name("org.kestrix.Client");
   linux_host::HostOptions host;
   host.home = options.home;

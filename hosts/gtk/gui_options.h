@@ -1,13 +1,20 @@
 #pragma once
-// kestrix-gui [--home DIR] [--portal URL] [--device DIR] [--open URL] [--screenshot FILE]:
-// the global options of kestrix, the page to open first, and a PNG to write once it has loaded.
+// kestrix-gui [--home DIR] [--portal URL] [--device DIR] [--open URL] [--tab NAME]
+// [--screenshot FILE]: the global options of kestrix, the page to open first, the tab to show, and
+// a PNG to write once it has loaded.
 
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qx::gtk_host {
+
+// The tabs and screens --tab names.
+enum class StartTab { Recommend, Category, Ranking, Search, MyGames, Downloads, Settings };
+// The name of each, as --tab takes it.
+const std::vector<std::pair<std::string, StartTab>>& startTabNames();
 
 struct GuiOptions {
   std::string home;
@@ -15,6 +22,7 @@ struct GuiOptions {
   std::string device;
   std::string open;        // empty: the local home page
   std::string screenshot;  // empty: keep running
+  StartTab tab = StartTab::Recommend;
 };
 
 // The options, or nothing with `exitCode` set (0 after --help, 2 after a usage error, told on

@@ -11,6 +11,10 @@
 
 namespace qx::gtk_host {
 
+// The phone-sized window the screens are shown in, in logical pixels (it can be resized).
+inline constexpr int kPhoneWidth = 360;
+inline constexpr int kPhoneHeight = 640;
+
 class ScreenHost {
  public:
   virtual ~ScreenHost() = default;

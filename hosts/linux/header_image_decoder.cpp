@@ -40,6 +40,16 @@ std::optional<Size> pngSize(const std::string& bytes) {
   return std::nullopt;
 }
 
+// The logical screen size, little-endian, after the six signature bytes.
+std::optional<Size> gifSize(const std::string& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 10 ||
+      (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0))
+    return std::nullopt;
+  return Size{std::uint32_t(p[6]) | std::uint32_t(p[7]) << 8,
+              std::uint32_t(p[8]) | std::uint32_t(p[9]) << 8};
+}
+
 bool isFrameHeader(unsigned char marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
@@ -78,6 +88,7 @@ std::optional<Image> HeaderImageDecoder::load(const std::filesystem::path& path)
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   auto size = pngSize(bytes);
   if (!size) size = jpegSize(bytes);
+  if (!size) size = gifSize(bytes);
   if (!size || size->first == 0 || size->second == 0 || size->first > kMaxSide ||
       size->second > kMaxSide)
     return std::nullopt;

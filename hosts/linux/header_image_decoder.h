@@ -1,6 +1,6 @@
 #pragma once
-// Recognises PNG (including the byte-swapped "CgBI" variant of phone packages) and JPEG files by
-// their headers and reads their pixel size, without decoding pixels: nothing here draws them.
+// Recognises PNG (including the byte-swapped "CgBI" variant of phone packages), JPEG and GIF files
+// by their headers and reads their pixel size, without decoding pixels: nothing here draws them.
 
 #include "platform/images.h"
 

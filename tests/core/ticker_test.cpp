@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "support/sandbox_platform.h"
@@ -85,8 +86,12 @@ TEST(Ticker, StopsWhenTheLastReceiverLeavesAndDropsTheirPendingTicks) {
   EXPECT_EQ(a.ticks.size(), aTicks);
   b.unobserveTick();
   EXPECT_FALSE(QXTicker::sharedInstance().isRunning());
+  EXPECT_EQ(QXTicker::sharedInstance().nextFiring(), std::numeric_limits<double>::infinity());
+  // Ticks queued before it left run before a task posted now, and are dropped.
   bTicks = b.ticks.size();
-  sandbox.runUntil([] { return false; }, std::chrono::milliseconds(250));
+  bool drained = false;
+  platform().mainQueue->post([&] { drained = true; });
+  ASSERT_TRUE(sandbox.runUntil([&] { return drained; }));
   EXPECT_EQ(b.ticks.size(), bTicks);
   // A new receiver starts it again, with a firing at once.
   a.observeTick();

@@ -8,8 +8,8 @@
 #include "client/app_delegate.h"
 #include "core/lifecycle_hooks.h"
 #include "gui/gui_fixture.h"
-#include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/gtk_notices.h"
+#include "hosts/gtk/main_window.h"
 #include "hosts/gtk/memory_warnings.h"
 #include "support/child_process.h"
 #include "support/http_test_server.h"
@@ -36,18 +36,32 @@ std::optional<PngSize> pngSize(const std::filesystem::path& path) {
 
 using DesktopClientTest = GuiTest;
 
-TEST_F(DesktopClientTest, ScreenshotOfTheHomePage) {
-  auto shot = root_.path() / "home.png";
-  auto result =
-      runProcess(KESTRIX_GUI_PATH, {"--home", (root_.path() / "gui-home").string(), "--portal",
-                                    portal_.baseUrl(), "--screenshot", shot.string()});
+TEST_F(DesktopClientTest, ScreenshotOfATabNamedOnTheCommandLine) {
+  auto shot = root_.path() / "ranking.png";
+  auto result = runProcess(KESTRIX_GUI_PATH,
+                           {"--home", (root_.path() / "gui-home").string(), "--portal",
+                            portal_.baseUrl(), "--tab", "ranking", "--screenshot", shot.string()});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto size = pngSize(shot);
   ASSERT_TRUE(size) << shot;
   EXPECT_GE(size->width, 320u);
   EXPECT_GE(size->height, 600u);
-  // The page read its list through the client: the portal answered the home page's data.
+  // The pages read their lists through the client: the portal answered the home page's data and
+  // the ranking's.
   EXPECT_EQ(portal_->inbox().count("/data/recommend.json"), 1u);
+  EXPECT_EQ(portal_->inbox().count("/data/rankings.json"), 1u);
+  // Their icons and the home page's banner came through the client's image cache before the
+  // picture: one request each, one cache file each.
+  size_t icons = 0, banners = 0;
+  for (const auto& request : portal_->inbox().requests()) {
+    icons += request.path.starts_with("/files/icons/");
+    banners += request.path.starts_with("/files/banners/");
+  }
+  EXPECT_GE(icons, 6u);
+  EXPECT_EQ(banners, 1u);
+  const auto imageCache = root_.path() / "gui-home/Library/Private Documents/Image Cache";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(imageCache), {}),
+            static_cast<std::ptrdiff_t>(icons + banners));
 }
 
 TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces) {
@@ -91,6 +105,13 @@ TEST_F(DesktopClientTest, UsageErrorsAndHelp) {
   auto wrong = runProcess(KESTRIX_GUI_PATH, {"--open"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_NE(wrong.err.find("--open needs a value"), std::string::npos);
+  auto headless = runProcess(KESTRIX_GUI_PATH, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(headless.exitCode, 1);
+  EXPECT_NE(headless.err.find("no display"), std::string::npos) << headless.err;
+  EXPECT_NE(headless.err.find("scripts/kestrix status"), std::string::npos);
+  auto unknownTab = runProcess(KESTRIX_GUI_PATH, {"--tab", "nowhere"});
+  EXPECT_EQ(unknownTab.exitCode, 2);
+  EXPECT_NE(unknownTab.err.find("no tab is named nowhere"), std::string::npos);
 }
 
 TEST_F(DesktopClientTest, TheUserAgentIsTheEnginesOwnAndTheClientsJoinedAsWebKitAcceptsIt) {
@@ -114,24 +135,23 @@ TEST_F(DesktopClientTest, TheWindowOpensTrustedPagesLocallyAndOthersInTheWebBrow
     res.set_content("<html><body>elsewhere</body></html>", "text/html");
   });
   gtk_host::GtkNotices notices;
-  auto window = gtk_host::BrowserWindow::create(nullptr, notices);
+  auto window = gtk_host::MainWindow::create(nullptr, notices);
   QXBrowser::sharedInstance().setScreens(window);
   gtk_window_present(window->window());
 
   QXBrowser::sharedInstance().openPage(other.url("/page.html"));
-  ASSERT_TRUE(window->showsWebBrowser());
-  ASSERT_TRUE(runUntil([&] { return window->webView()->currentUrl() == other.url("/page.html"); }));
-  EXPECT_EQ(json(*window->webView(), "typeof window.ApiBridge"), "\"undefined\"");
+  auto* web = window->topWebBrowser();
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(runUntil([&] { return web->view()->currentUrl() == other.url("/page.html"); }));
+  EXPECT_EQ(json(*web->view(), "typeof window.ApiBridge"), "\"undefined\"");
 
   QXBrowser::sharedInstance().openPage(QXZanboUtil::getLocalPage("index.html"));
-  EXPECT_FALSE(window->showsWebBrowser());
-  bool loaded = false;
-  window->whenLoaded([&] { loaded = true; });
-  ASSERT_TRUE(runUntil([&] { return loaded; }));
-  EXPECT_TRUE(waitForJson(*window->localView(), "typeof window.ApiBridge", "\"object\""));
+  auto* local = window->topLocalBrowser();
+  ASSERT_TRUE(local);
+  ASSERT_TRUE(runUntil([&] { return local->loaded(); }));
+  EXPECT_TRUE(waitForJson(*local->view(), "typeof window.ApiBridge", "\"object\""));
 
   QXBrowser::sharedInstance().setScreens(nullptr);
-  gtk_window_destroy(window->window());
 }
 
 TEST_F(DesktopClientTest, TheMainQueueRunsOnTheGlibContextInOrder) {

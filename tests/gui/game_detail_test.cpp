@@ -3,9 +3,9 @@
 #include <gdk/gdk.h>
 
 #include "gui/gui_fixture.h"
-#include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/game_detail_bar.h"
 #include "hosts/gtk/screen_host.h"
+#include "hosts/gtk/window_png.h"
 
 namespace qx::test {
 namespace {
@@ -104,11 +104,14 @@ TEST_F(GameDetailTest, TheBarFollowsALiveDownloadOfThePagesGameUntilOpen) {
                 title == "打开")
         << title;
 
+  // Kept under $KESTRIX_SCREENSHOTS, else under the test's working directory.
+  const char* chosen = std::getenv("KESTRIX_SCREENSHOTS");
+  const std::filesystem::path shots = chosen ? chosen : "screenshots";
+  std::filesystem::create_directories(shots);
   std::string error;
-  std::filesystem::create_directories("screenshots");
   // The window draws at its next frames.
   EXPECT_TRUE(runUntil([&] {
-    return gtk_host::writeWindowPng(window_, "screenshots/game-detail.png", error);
+    return gtk_host::writeWindowPng(window_, (shots / "game-detail.png").string(), error);
   })) << error;
 }
 

@@ -21,6 +21,7 @@
 #include "hosts/gtk/glib_main_queue.h"
 #include "hosts/gtk/gtk_web_view.h"
 #include "hosts/gtk/local_pages.h"
+#include "hosts/gtk/page_images.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_platform.h"
 #include "hosts/linux/virtual_device.h"
@@ -47,6 +48,7 @@ class GuiTest : public ::testing::Test {
  protected:
   GuiTest() {
     adw_init();
+    gtk_host::installPageImages(KESTRIX_WEB_PROCESS_DIR);
     linux_host::HostOptions host;
     host.home = root_.path() / "home";
     host.portal = portal_.baseUrl();

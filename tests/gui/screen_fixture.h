@@ -11,8 +11,9 @@
 #include "apps/app_browser_engine.h"
 #include "apps/app_mgr_core.h"
 #include "gui/gui_fixture.h"
-#include "hosts/gtk/browser_window.h"
 #include "hosts/gtk/native_screens.h"
+#include "hosts/gtk/screen_host.h"
+#include "hosts/gtk/window_png.h"
 
 namespace qx::test {
 
@@ -38,8 +39,8 @@ class ScreenTest : public GuiTest {
   // Shows the screen's widget alone in a 360x640 window.
   void show(gtk_host::NativeScreen& screen) {
     screenWindow_ = adw_window_new();
-    gtk_window_set_default_size(GTK_WINDOW(screenWindow_), gtk_host::BrowserWindow::kWidth,
-                                gtk_host::BrowserWindow::kHeight);
+    gtk_window_set_default_size(GTK_WINDOW(screenWindow_), gtk_host::kPhoneWidth,
+                                gtk_host::kPhoneHeight);
     adw_window_set_content(ADW_WINDOW(screenWindow_), screen.widget());
     host_.window_ = GTK_WINDOW(screenWindow_);
     gtk_window_present(GTK_WINDOW(screenWindow_));

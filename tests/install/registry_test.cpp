@@ -193,8 +193,10 @@ TEST(ImageHeaderTest, RecognisesPngAndJpegSizes) {
       {pngHeader(57, 114), {{57, 114}}},
       {pngHeader(120, 120, true), {{120, 120}}},
       {jpegHeader(640, 480), {{640, 480}}},
-      {pngHeader(57, 57).substr(0, 20), std::nullopt},  // truncated
-      {pngHeader(1u << 20, 10), std::nullopt},          // absurd
+      {std::string("GIF89a\x40\x01\x20\x00", 10), {{320, 32}}},
+      {std::string("GIF88a\x40\x01\x20\x00", 10), std::nullopt},  // no GIF version
+      {pngHeader(57, 57).substr(0, 20), std::nullopt},            // truncated
+      {pngHeader(1u << 20, 10), std::nullopt},                    // absurd
       {"icon of com.example.game", std::nullopt},
       {"", std::nullopt},
   };

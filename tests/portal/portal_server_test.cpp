@@ -100,6 +100,45 @@ TEST_F(PortalServerTest, PagesAndFilesNeedNoIdentityButRecordTheUserAgent) {
   EXPECT_TRUE(portal->inbox().identityProblems().empty());
 }
 
+TEST_F(PortalServerTest, TheGamesPicturesAreDrawnPerGameAndTheDetailsNameThem) {
+  auto sizeOf = [](const std::string& png) {
+    auto be32 = [&](size_t at) {
+      std::uint32_t v = 0;
+      for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+      return v;
+    };
+    return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{be32(16), be32(20)}
+                                                            : std::pair{0u, 0u};
+  };
+  struct Case {
+    std::string path;
+    int status;
+    std::pair<std::uint32_t, std::uint32_t> size;
+  } cases[] = {
+      {"/files/icons/1001.png", 200, {57, 57}},     {"/files/shots/1001-3.png", 200, {180, 320}},
+      {"/files/banners/1001.png", 200, {656, 240}}, {"/files/shots/1001-4.png", 404, {0, 0}},
+      {"/files/icons/999.png", 404, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto res = client().Get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    EXPECT_EQ(sizeOf(res->body), c.size) << c.path;
+  }
+  // Each game its own pictures, the same on every request.
+  EXPECT_NE(client().Get("/files/icons/1001.png")->body,
+            client().Get("/files/icons/1002.png")->body);
+  EXPECT_EQ(client().Get("/files/icons/1001.png")->body,
+            client().Get("/files/icons/1001.png")->body);
+
+  auto details = parseJson(client().Get("/data/game.json?gid=1001")->body).value();
+  ASSERT_EQ(details["screenshots"].array().size(), 3u);
+  EXPECT_EQ(details["screenshots"].array()[2].asString(),
+            portal.baseUrl() + "/files/shots/1001-3.png");
+  EXPECT_EQ(details["banner"].asString(), portal.baseUrl() + "/files/banners/1001.png");
+  EXPECT_FALSE(details["description"].asString().empty());
+}
+
 TEST_F(PortalServerTest, DroppedDownloadResumesToAByteIdenticalPackage) {
   portal->setPackageSize(kGame, 3 << 20);
   auto path = portal->packageUrl(kGame)->substr(portal.baseUrl().size());

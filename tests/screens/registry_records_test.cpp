@@ -23,19 +23,22 @@ TEST(RegistryRecordsTest, WrittenAfterEveryReload) {
   }
   attachRegistryRecords();
   auto gamelist = "gamelist`" + gameIDs[0] + "_" + gameIDs[1] + "`2`";
+  // The client itself is listed but is no game; the sample moonblade declares no URL scheme.
+  const std::string applist =
+      "applist`Kestrix_com.kestrix.client_1.5|月刃_com.kestrix.games.moonblade_1.1|"
+      "星港传说_com.kestrix.games.starharbor_1.2``";
   QXAppMgrCore::appBrowserEngine().reloadAllAppsAsyn();
-  ASSERT_TRUE(sandbox.runUntil([&] { return recorded(gamelist) == 1; })) << [] {
+  // The three are written one after another on the reload's thread; applist comes last.
+  ASSERT_TRUE(sandbox.runUntil([&] { return recorded(applist) == 1; })) << [] {
     std::string all;
     for (const auto& [record, count] : QXLogCollect::sharedInstance().logs()) all += record + "\n";
     return all;
   }();
-  // The client itself is listed but is no game; the sample moonblade declares no URL scheme.
-  EXPECT_EQ(recorded("applist`Kestrix_com.kestrix.client_1.5|月刃_com.kestrix.games.moonblade_1.1|"
-                     "星港传说_com.kestrix.games.starharbor_1.2``"),
-            1);
+  EXPECT_EQ(recorded(gamelist), 1);
   EXPECT_EQ(recorded("openfailed`" + gameIDs[0] + "`1`"), 1);
   QXAppMgrCore::appBrowserEngine().reloadAllAppsAsyn();
-  ASSERT_TRUE(sandbox.runUntil([&] { return recorded(gamelist) == 2; }));
+  ASSERT_TRUE(sandbox.runUntil([&] { return recorded(applist) == 2; }));
+  EXPECT_EQ(recorded(gamelist), 2);
   detachRegistryRecords();
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "hosts/gtk/browser_window.h"
+#include "hosts/gtk/screen_host.h"
 #include "hosts/gtk/screens/widgets.h"
 #include "net/zanbo_util.h"
 
@@ -71,7 +71,7 @@ GtkWidget* GuideScreen::bottomBand() {
     slider_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_add_css_class(slider_, "guide-slider");
   }
-  gtk_widget_set_size_request(slider_, BrowserWindow::kWidth / pages, kSliderHeight);
+  gtk_widget_set_size_request(slider_, kPhoneWidth / pages, kSliderHeight);
   gtk_widget_set_halign(slider_, GTK_ALIGN_START);
 
   GtkWidget* go = gtk_button_new();
@@ -109,8 +109,7 @@ void GuideScreen::pageChanged() {
   int width = gtk_widget_get_width(widget());
   auto* slide = ADW_TIMED_ANIMATION(slide_);
   adw_timed_animation_set_value_from(slide, gtk_widget_get_margin_start(slider_));
-  adw_timed_animation_set_value_to(slide,
-                                   model_.sliderX(width > 0 ? width : BrowserWindow::kWidth));
+  adw_timed_animation_set_value_to(slide, model_.sliderX(width > 0 ? width : kPhoneWidth));
   adw_animation_play(slide_);
 }
 

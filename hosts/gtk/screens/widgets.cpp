@@ -1,16 +1,13 @@
 #include "hosts/gtk/screens/widgets.h"
 
 #include "data/icon_image.h"
+#include "hosts/gtk/icon_texture.h"
 #include "hosts/gtk/screens/segment_bar.h"
 
 namespace qx::gtk_host {
 namespace {
 
 constexpr int kIconPixels = static_cast<int>(kIconSide);
-
-void setPictureFile(GtkWidget* picture, const Image& image) {
-  gtk_picture_set_filename(GTK_PICTURE(picture), image.path.c_str());
-}
 
 }  // namespace
 
@@ -22,23 +19,13 @@ GtkWidget* iconPicture(const std::optional<Image>& image) {
   gtk_widget_set_halign(picture, GTK_ALIGN_CENTER);
   gtk_widget_set_overflow(picture, GTK_OVERFLOW_HIDDEN);
   gtk_widget_add_css_class(picture, "game-icon");
-  if (auto shown = image ? image : placeholderIcon()) setPictureFile(picture, *shown);
+  if (auto shown = image ? image : placeholderIcon()) showImage(GTK_PICTURE(picture), *shown);
   return picture;
 }
 
 GtkWidget* iconFromUrl(const std::string& url) {
   GtkWidget* picture = iconPicture(std::nullopt);
-  if (url.empty()) return picture;
-  GWeakRef* ref = g_new0(GWeakRef, 1);
-  g_weak_ref_init(ref, picture);
-  fetchIcon(url, [ref](std::optional<CachedImage> fetched) {
-    if (auto* alive = static_cast<GtkWidget*>(g_weak_ref_get(ref))) {
-      if (fetched) setPictureFile(alive, fetched->image);
-      g_object_unref(alive);
-    }
-    g_weak_ref_clear(ref);
-    g_free(ref);
-  });
+  if (!url.empty()) showIcon(GTK_PICTURE(picture), url);
   return picture;
 }
 
