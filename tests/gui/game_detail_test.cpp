@@ -104,12 +104,23 @@ TEST_F(GameDetailTest, TheBarFollowsALiveDownloadOfThePagesGameUntilOpen) {
                 title == "打开")
         << title;
 
+  EXPECT_TRUE(waitForJson(*view,
+                          "Array.prototype.some.call(document.querySelectorAll('button'),"
+                          " function (b) { return b.textContent == '打开'; })",
+                          "true"))
+      << "the page hears the same state";
+
   // Kept under $KESTRIX_SCREENSHOTS, else under the test's working directory.
   const char* chosen = std::getenv("KESTRIX_SCREENSHOTS");
   const std::filesystem::path shots = chosen ? chosen : "screenshots";
   std::filesystem::create_directories(shots);
+  // What changed last is drawn two frames later.
+  GdkFrameClock* frames = gtk_widget_get_frame_clock(window_);
+  const gint64 frame = gdk_frame_clock_get_frame_counter(frames);
+  gtk_widget_queue_draw(window_);
+  runUntil([&] { return gdk_frame_clock_get_frame_counter(frames) >= frame + 2; },
+           std::chrono::seconds(2));
   std::string error;
-  // The window draws at its next frames.
   EXPECT_TRUE(runUntil([&] {
     return gtk_host::writeWindowPng(window_, (shots / "game-detail.png").string(), error);
   })) << error;
