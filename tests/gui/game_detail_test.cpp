@@ -5,7 +5,6 @@
 #include "gui/gui_fixture.h"
 #include "hosts/gtk/game_detail_bar.h"
 #include "hosts/gtk/screen_host.h"
-#include "hosts/gtk/window_png.h"
 
 namespace qx::test {
 namespace {
@@ -110,20 +109,7 @@ TEST_F(GameDetailTest, TheBarFollowsALiveDownloadOfThePagesGameUntilOpen) {
                           "true"))
       << "the page hears the same state";
 
-  // Kept under $KESTRIX_SCREENSHOTS, else under the test's working directory.
-  const char* chosen = std::getenv("KESTRIX_SCREENSHOTS");
-  const std::filesystem::path shots = chosen ? chosen : "screenshots";
-  std::filesystem::create_directories(shots);
-  // What changed last is drawn two frames later.
-  GdkFrameClock* frames = gtk_widget_get_frame_clock(window_);
-  const gint64 frame = gdk_frame_clock_get_frame_counter(frames);
-  gtk_widget_queue_draw(window_);
-  runUntil([&] { return gdk_frame_clock_get_frame_counter(frames) >= frame + 2; },
-           std::chrono::seconds(2));
-  std::string error;
-  EXPECT_TRUE(runUntil([&] {
-    return gtk_host::writeWindowPng(window_, (shots / "game-detail.png").string(), error);
-  })) << error;
+  keepScreenshot(window_, "game-detail");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "hosts/gtk/gtk_web_view.h"
 #include "hosts/gtk/local_pages.h"
 #include "hosts/gtk/page_images.h"
+#include "hosts/gtk/window_png.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_platform.h"
 #include "hosts/linux/virtual_device.h"
@@ -136,6 +137,29 @@ class GuiTest : public ::testing::Test {
     }
     g_source_remove(tick);
     return held;
+  }
+
+  // Writes the window as "<name>.png" under $KESTRIX_SCREENSHOTS, else under screenshots/ in the
+  // test's working directory, once the window has painted what changed last.
+  void keepScreenshot(GtkWidget* window, const std::string& name) {
+    const char* chosen = std::getenv("KESTRIX_SCREENSHOTS");
+    const std::filesystem::path shots =
+        chosen ? std::filesystem::path(chosen) : std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    ASSERT_TRUE(clock);
+    int painted = 0;
+    const gulong handler = g_signal_connect(
+        clock, "after-paint",
+        G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
+    gtk_widget_queue_draw(window);
+    const bool drawn = runUntil([&] { return painted >= 1; });
+    g_signal_handler_disconnect(clock, handler);
+    ASSERT_TRUE(drawn);
+    const auto path = shots / (name + ".png");
+    std::string error;
+    ASSERT_TRUE(gtk_host::writeWindowPng(window, path.string(), error)) << error;
+    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
   }
 
   linux_host::VirtualDevice& device() {

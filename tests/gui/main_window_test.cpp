@@ -15,7 +15,6 @@
 #include "apps/download_engine.h"
 #include "gui/gui_fixture.h"
 #include "hosts/gtk/gtk_notices.h"
-#include "hosts/gtk/window_png.h"
 #include "personal/favorite_manager.h"
 #include "stats/event_codes.h"
 #include "stats/log_collect.h"
@@ -91,37 +90,21 @@ class MainWindowTest : public GuiTest {
     if (!main_->pushed().empty() || main_->topTabs().selected() != 0) return nullptr;
     return main_->portal().browser(main_->model().selectedPortalTab())->view().get();
   }
-  // Until the page on top has drawn its content and the window has painted again, so a picture
-  // of it shows what it holds now.
-  void waitForPaint() {
-    if (auto* view = shownWebView()) {
-      view->evaluateScript(
-          "requestAnimationFrame(function(){requestAnimationFrame(function(){"
-          "window.kestrixPainted=true;});});");
-      EXPECT_TRUE(waitForJson(*view, "window.kestrixPainted === true", "true"));
-    }
-    GtkWidget* window = GTK_WIDGET(main_->window());
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
-    ASSERT_TRUE(clock);
-    int painted = 0;
-    gulong handler = g_signal_connect(
-        clock, "after-paint",
-        G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &painted);
-    gtk_widget_queue_draw(window);
-    EXPECT_TRUE(runUntil([&] { return painted >= 1; }));
-    g_signal_handler_disconnect(clock, handler);
+  // Until the page on top has drawn its content, so a picture of it shows what it holds now.
+  void waitForPageFrames() {
+    auto* view = shownWebView();
+    if (!view) return;
+    view->evaluateScript(
+        "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+        "window.kestrixPainted=true;});});");
+    EXPECT_TRUE(waitForJson(*view, "window.kestrixPainted === true", "true"));
   }
-  // A picture of the window once it is ready, kept under screenshots/ in the test's directory.
+  // A picture of the window once it is ready.
   void shoot(const std::string& name) {
-    const fs::path shots = fs::current_path() / "screenshots";
-    fs::create_directories(shots);
     ASSERT_TRUE(
         runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
-    waitForPaint();
-    std::string error;
-    ASSERT_TRUE(gtk_host::writeWindowPng(GTK_WIDGET(main_->window()),
-                                         shots / ("main-window-" + name + ".png"), error))
-        << error;
+    waitForPageFrames();
+    keepScreenshot(GTK_WIDGET(main_->window()), "main-window-" + name);
     // Phone-sized: nothing in the window asks for more width than the phone has.
     EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
   }

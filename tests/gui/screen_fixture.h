@@ -13,7 +13,6 @@
 #include "gui/gui_fixture.h"
 #include "hosts/gtk/native_screens.h"
 #include "hosts/gtk/screen_host.h"
-#include "hosts/gtk/window_png.h"
 
 namespace qx::test {
 
@@ -47,21 +46,8 @@ class ScreenTest : public GuiTest {
     ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(screen.widget()); }));
   }
 
-  // Writes the window as "<name>.png" under $KESTRIX_SCREENSHOTS, or the test's own directory.
   void screenshot(const std::string& name, GtkWidget* window = nullptr) {
-    if (!window) window = screenWindow_;
-    const char* chosen = std::getenv("KESTRIX_SCREENSHOTS");
-    auto path = std::filesystem::path(chosen ? chosen : root_.path().string()) / (name + ".png");
-    // Two frames after the last change, so that what was asked for is drawn.
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
-    ASSERT_TRUE(clock);
-    gint64 frame = gdk_frame_clock_get_frame_counter(clock);
-    gtk_widget_queue_draw(window);
-    runUntil([&] { return gdk_frame_clock_get_frame_counter(clock) >= frame + 2; },
-             std::chrono::seconds(2));
-    std::string error;
-    ASSERT_TRUE(gtk_host::writeWindowPng(window, path.string(), error)) << error;
-    EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
+    keepScreenshot(window ? window : screenWindow_, name);
   }
 
   // The first widget under root, depth first, for which the test holds.
