@@ -109,6 +109,7 @@ TEST_F(GameDetailTest, TheBarFollowsALiveDownloadOfThePagesGameUntilOpen) {
                           "true"))
       << "the page hears the same state";
 
+  waitForPageFrames(*view);
   keepScreenshot(window_, "game-detail");
 }
 

@@ -139,6 +139,14 @@ class GuiTest : public ::testing::Test {
     return held;
   }
 
+  // Until the page has drawn its content, so a picture of it shows what it holds now.
+  void waitForPageFrames(gtk_host::GtkWebView& view) {
+    view.evaluateScript(
+        "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+        "window.kestrixPainted=true;});});");
+    EXPECT_TRUE(waitForJson(view, "window.kestrixPainted === true", "true"));
+  }
+
   // Writes the window as "<name>.png" under $KESTRIX_SCREENSHOTS, else under screenshots/ in the
   // test's working directory, once the window has painted what changed last.
   void keepScreenshot(GtkWidget* window, const std::string& name) {

@@ -90,20 +90,11 @@ class MainWindowTest : public GuiTest {
     if (!main_->pushed().empty() || main_->topTabs().selected() != 0) return nullptr;
     return main_->portal().browser(main_->model().selectedPortalTab())->view().get();
   }
-  // Until the page on top has drawn its content, so a picture of it shows what it holds now.
-  void waitForPageFrames() {
-    auto* view = shownWebView();
-    if (!view) return;
-    view->evaluateScript(
-        "requestAnimationFrame(function(){requestAnimationFrame(function(){"
-        "window.kestrixPainted=true;});});");
-    EXPECT_TRUE(waitForJson(*view, "window.kestrixPainted === true", "true"));
-  }
   // A picture of the window once it is ready.
   void shoot(const std::string& name) {
     ASSERT_TRUE(
         runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
-    waitForPageFrames();
+    if (auto* view = shownWebView()) waitForPageFrames(*view);
     keepScreenshot(GTK_WIDGET(main_->window()), "main-window-" + name);
     // Phone-sized: nothing in the window asks for more width than the phone has.
     EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
