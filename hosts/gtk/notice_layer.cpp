@@ -3,26 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/gtk/style_sheet.h"
+
 namespace qx::gtk_host {
 namespace {
 
 constexpr guint ms(double seconds) { return static_cast<guint>(seconds * 1000); }
 
-void loadStyle() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  ".kestrix-status-band { background: black; color: white;"
-                                  " font-size: 12px; min-height: 20px; }"
-                                  ".kestrix-progress { background: rgba(0, 0, 0, 0.8);"
-                                  " color: white; border-radius: 10px; padding: 12px 18px; }",
-                                  -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-}
+constexpr const char* kNoticeStyle =
+    ".kestrix-status-band { background: black; color: white;"
+    " font-size: 12px; min-height: 20px; }"
+    ".kestrix-progress { background: rgba(0, 0, 0, 0.8);"
+    " color: white; border-radius: 10px; padding: 12px 18px; }";
 
 GtkWidget* revealerOf(GtkWidget* child, GtkAlign valign) {
   GtkWidget* revealer = gtk_revealer_new();
@@ -44,7 +36,7 @@ GtkWidget* plainLabel() {
 NoticeLayer::NoticeLayer(AdwToastOverlay* toasts, StatusBand& band, FloatingNotice& floating,
                          ProgressOverlay& progress)
     : toasts_(toasts), bandModel_(band), floatingModel_(floating), progressModel_(progress) {
-  loadStyle();
+  addStyleSheet(kNoticeStyle);
   bandLabel_ = plainLabel();
   gtk_widget_add_css_class(bandLabel_, "kestrix-status-band");
   band_ = revealerOf(bandLabel_, GTK_ALIGN_START);

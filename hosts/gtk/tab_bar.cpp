@@ -2,35 +2,27 @@
 
 #include <algorithm>
 
+#include "hosts/gtk/style_sheet.h"
+
 namespace qx::gtk_host {
 namespace {
 
 constexpr const char* kSelectedClass = "selected-tab";
 
-// The look of a selected tab and of a badge; installed once for the display.
-void installStyle() {
-  static bool installed = false;
-  if (installed || !gdk_display_get_default()) return;
-  installed = true;
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  ".tab-button { padding: 2px 4px; border-radius: 0; }"
-                                  ".tab-button.selected-tab { color: @accent_color;"
-                                  "  box-shadow: inset 0 -2px @accent_color; }"
-                                  ".tab-badge { background: @error_bg_color; color: white;"
-                                  "  border-radius: 8px; min-width: 16px; min-height: 16px;"
-                                  "  font-size: 10px; font-weight: bold; padding: 0 2px; }",
-                                  -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-}
+// The look of a selected tab and of a badge.
+constexpr const char* kTabStyle =
+    ".tab-button { padding: 2px 4px; border-radius: 0; }"
+    ".tab-button.selected-tab { color: @accent_color;"
+    "  box-shadow: inset 0 -2px @accent_color; }"
+    ".tab-badge { background: @error_bg_color; color: white;"
+    "  border-radius: 8px; min-width: 16px; min-height: 16px;"
+    "  font-size: 10px; font-weight: bold; padding: 0 2px; }";
 
 }  // namespace
 
 TabBar::TabBar(const std::vector<Tab>& tabs, Layout layout, std::function<void(int)> tapped)
     : box_(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)), tapped_(std::move(tapped)) {
-  installStyle();
+  addStyleSheet(kTabStyle);
   g_object_ref_sink(box_);
   gtk_box_set_homogeneous(GTK_BOX(box_), layout == Layout::IconAboveTitle);
   const bool anyBadged =

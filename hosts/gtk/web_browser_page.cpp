@@ -1,6 +1,7 @@
 #include "hosts/gtk/web_browser_page.h"
 
 #include "hosts/gtk/control_name.h"
+#include "hosts/gtk/style_sheet.h"
 #include "personal/favorite_manager.h"
 #include "platform/platform.h"
 #include "stats/event_codes.h"
@@ -15,22 +16,12 @@ constexpr const char* kTouchScript =
     "document.ontouchend=function(){document.location=\"myweb:touch:end\";};"
     "document.ontouchmove=function(){document.location=\"myweb:touch:move\";};";
 
-void installStyle() {
-  static bool installed = false;
-  if (installed || !gdk_display_get_default()) return;
-  installed = true;
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  "progressbar.load-estimate trough,"
-                                  "progressbar.load-estimate progress { min-height: 4px; }"
-                                  "progressbar.load-estimate trough { background: transparent; }"
-                                  "progressbar.load-estimate progress {"
-                                  "  background: rgb(243,97,0); border-radius: 0; }",
-                                  -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-}
+constexpr const char* kProgressStyle =
+    "progressbar.load-estimate trough,"
+    "progressbar.load-estimate progress { min-height: 4px; }"
+    "progressbar.load-estimate trough { background: transparent; }"
+    "progressbar.load-estimate progress {"
+    "  background: rgb(243,97,0); border-radius: 0; }";
 
 }  // namespace
 
@@ -40,7 +31,7 @@ WebBrowserPage::WebBrowserPage(Navigate navigate, std::function<void()> close,
       navigate_(std::move(navigate)),
       close_(std::move(close)),
       titled_(std::move(titled)) {
-  installStyle();
+  addStyleSheet(kProgressStyle);
   view_->setDelegate(this);
   gtk_widget_set_vexpand(view_->widget(), TRUE);
   g_signal_connect(view_->webKitView(), "notify::title", G_CALLBACK(onTitle), this);

@@ -3,6 +3,7 @@
 #include "data/icon_image.h"
 #include "hosts/gtk/icon_texture.h"
 #include "hosts/gtk/screens/segment_bar.h"
+#include "hosts/gtk/style_sheet.h"
 
 namespace qx::gtk_host {
 namespace {
@@ -142,23 +143,14 @@ GtkWidget* markCheck(bool editing, bool markable, bool marked) {
   return check;
 }
 
-void installScreenStyles() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider,
-                                  ".game-icon { border-radius: 10px; }"
-                                  ".marked-row { background-color: #F0F8FF; }"
-                                  ".status-text { color: #909090; }"
-                                  ".clear-row { color: #E01B24; }"
-                                  ".guide-slider { background-color: #3584E4; }"
-                                  ".guide-band { background-color: rgba(0, 0, 0, 0.3); }",
-                                  -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(),
-                                             GTK_STYLE_PROVIDER(provider),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
-}
+constexpr const char* kScreenStyle =
+    ".game-icon { border-radius: 10px; }"
+    ".marked-row { background-color: #F0F8FF; }"
+    ".status-text { color: #909090; }"
+    ".clear-row { color: #E01B24; }"
+    ".guide-slider { background-color: #3584E4; }"
+    ".guide-band { background-color: rgba(0, 0, 0, 0.3); }";
+
+void installScreenStyles() { addStyleSheet(kScreenStyle); }
 
 }  // namespace qx::gtk_host
