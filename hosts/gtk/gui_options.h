@@ -12,7 +12,18 @@
 namespace qx::gtk_host {
 
 // The tabs and screens --tab names.
-enum class StartTab { Recommend, Category, Ranking, Search, MyGames, Downloads, Settings };
+enum class StartTab {
+  Recommend,
+  Category,
+  Ranking,
+  Search,
+  MyGames,
+  Updates,
+  Favourites,
+  Downloads,
+  Downloaded,
+  Settings
+};
 // The name of each, as --tab takes it.
 const std::vector<std::pair<std::string, StartTab>>& startTabNames();
 

@@ -234,8 +234,17 @@ void MainWindow::showTab(StartTab tab) {
   switch (tab) {
     case StartTab::MyGames:
       return tapTopTab(TopTab::Games);
+    case StartTab::Updates:
+    case StartTab::Favourites:
+      tapTopTab(TopTab::Games);
+      myGames_->showPart(tab == StartTab::Updates ? "updates" : "favourites");
+      return;
     case StartTab::Downloads:
       return tapTopTab(TopTab::Downloads);
+    case StartTab::Downloaded:
+      tapTopTab(TopTab::Downloads);
+      downloads_->showPart("downloaded");
+      return;
     case StartTab::Settings:
       return chooseMenuEntry(MainWindowModel::MenuEntry::Settings);
     default:

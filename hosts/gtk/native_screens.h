@@ -21,6 +21,8 @@ class NativeScreen {
   virtual GtkWidget* widget() = 0;
   // The main window asks for fresh lists (engine changes, a switch to this tab).
   virtual void reload() {}
+  // Shows one of the screen's own parts by name (kestrix-gui --tab); false when it has none.
+  virtual bool showPart(const std::string& /*part*/) { return false; }
 };
 
 std::unique_ptr<NativeScreen> makeMyGamesScreen(ScreenHost& host);

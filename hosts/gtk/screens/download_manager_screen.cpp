@@ -93,6 +93,14 @@ void DownloadManagerScreen::reload() {
   render();
 }
 
+bool DownloadManagerScreen::showPart(const std::string& part) {
+  if (part != "downloading" && part != "downloaded") return false;
+  const int segment = part == "downloading" ? 0 : 1;
+  bar_.select(segment);
+  chooseSegment(segment);
+  return true;
+}
+
 void DownloadManagerScreen::chooseSegment(int segment) {
   model_.chooseSegment(segment == 0 ? DownloadManagerModel::Downloading
                                     : DownloadManagerModel::Downloaded);

@@ -21,6 +21,8 @@ class DownloadManagerScreen final : public ScreenBase {
  public:
   DownloadManagerScreen();
   void reload() override;
+  // "downloading" or "downloaded".
+  bool showPart(const std::string& part) override;
 
  private:
   // The parts of a downloading row that live progress changes.

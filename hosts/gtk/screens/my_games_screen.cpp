@@ -90,6 +90,15 @@ GtkWidget* MyGamesScreen::buildGrid() {
 }
 
 // The update page counts its own list when it shows; otherwise the engine's list gives the badge.
+bool MyGamesScreen::showPart(const std::string& part) {
+  for (const char* item : kBarItems) {
+    if (part != item) continue;
+    adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(viewStack_), item);
+    return true;
+  }
+  return false;
+}
+
 void MyGamesScreen::reload() {
   model_.reload();
   render();

@@ -21,6 +21,8 @@ class MyGamesScreen final : public ScreenBase {
  public:
   explicit MyGamesScreen(ScreenHost& host);
   void reload() override;
+  // "games", "updates" or "favourites".
+  bool showPart(const std::string& part) override;
 
  private:
   GtkWidget* buildGrid();
