@@ -70,7 +70,8 @@ void takeScreenshot(Run& run, GApplication* application) {
       return;
     }
     std::string error;
-    if (!writeWindowPng(GTK_WIDGET(run.window->window()), run.options.screenshot, error)) {
+    if (!writeWindowPng(GTK_WIDGET(run.window->windowShowing(run.options.tab)),
+                        run.options.screenshot, error)) {
       std::cerr << "kestrix-gui: " << error << "\n";
       run.exitCode = 1;
     }

@@ -22,7 +22,8 @@ enum class StartTab {
   Favourites,
   Downloads,
   Downloaded,
-  Settings
+  Settings,
+  About
 };
 // The name of each, as --tab takes it.
 const std::vector<std::pair<std::string, StartTab>>& startTabNames();

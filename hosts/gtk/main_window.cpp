@@ -247,12 +247,26 @@ void MainWindow::showTab(StartTab tab) {
       return;
     case StartTab::Settings:
       return chooseMenuEntry(MainWindowModel::MenuEntry::Settings);
+    case StartTab::About:
+      return chooseMenuEntry(MainWindowModel::MenuEntry::About);
     default:
       break;
   }
   tapTopTab(TopTab::Portal);
   const auto portalTab = static_cast<PortalTab>(static_cast<int>(tab));
   if (portalTab != model_->selectedPortalTab()) portal_->tap(portalTab);
+}
+
+GtkWindow* MainWindow::windowShowing(StartTab tab) const {
+  if (tab != StartTab::About) return window();
+  GListModel* windows = gtk_window_get_toplevels();
+  GtkWindow* about = window();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* shown = GTK_WINDOW(g_list_model_get_item(windows, i));
+    if (ADW_IS_ABOUT_WINDOW(shown)) about = shown;
+    g_object_unref(shown);
+  }
+  return about;
 }
 
 void MainWindow::chooseMenuEntry(MainWindowModel::MenuEntry entry) {

@@ -54,6 +54,8 @@ class MainWindow final : public QXBrowserScreens,
   // A tap on a top tab, as the bar reports it.
   void tapTopTab(TopTab tab);
   void showTab(StartTab tab);
+  // The window that shows that tab: the about window is one of its own, over this one.
+  GtkWindow* windowShowing(StartTab tab) const;
   // The more menu's entries, as its actions run them.
   void chooseMenuEntry(MainWindowModel::MenuEntry entry);
 

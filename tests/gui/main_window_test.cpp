@@ -90,12 +90,12 @@ class MainWindowTest : public GuiTest {
     if (!main_->pushed().empty() || main_->topTabs().selected() != 0) return nullptr;
     return main_->portal().browser(main_->model().selectedPortalTab())->view().get();
   }
-  // A picture of the window once it is ready.
-  void shoot(const std::string& name) {
+  // A picture of the window (the main one unless said) once the main window is ready.
+  void shoot(const std::string& name, GtkWindow* window = nullptr) {
     ASSERT_TRUE(
         runUntil([&] { return main_->isReady() && QXXMLHttpRequestDispatcher::liveCount() == 0; }));
     if (auto* view = shownWebView()) waitForPageFrames(*view);
-    keepScreenshot(GTK_WIDGET(main_->window()), "main-window-" + name);
+    keepScreenshot(GTK_WIDGET(window ? window : main_->window()), "main-window-" + name);
     // Phone-sized: nothing in the window asks for more width than the phone has.
     EXPECT_LE(gtk_widget_get_width(GTK_WIDGET(main_->window())), MainWindow::kWidth);
   }
@@ -451,7 +451,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEveryTabAndTheForum) {
     SCOPED_TRACE(name);
     popAll();
     main_->showTab(tab);
-    shoot(name);
+    shoot(name, main_->windowShowing(tab));
   }
   popAll();
   main_->showTab(gtk_host::StartTab::Recommend);
