@@ -17,6 +17,7 @@ enum class StartTab {
   Category,
   Ranking,
   Search,
+  SearchWord,
   MyGames,
   Updates,
   Favourites,

@@ -249,6 +249,10 @@ void MainWindow::showTab(StartTab tab) {
       return chooseMenuEntry(MainWindowModel::MenuEntry::Settings);
     case StartTab::About:
       return chooseMenuEntry(MainWindowModel::MenuEntry::About);
+    case StartTab::SearchWord:
+      showTab(StartTab::Search);
+      portal_->openKeywordScreen();
+      return;
     default:
       break;
   }

@@ -42,6 +42,8 @@ class PortalPage {
   // The keyword screen gave a keyword: it closes, and the search tab shows the result page for
   // the keyword in its bar with the clear button.
   void keywordChosen(const std::string& keyword);
+  // The search bar's tap: the keyword screen, pushed.
+  void openKeywordScreen();
   std::string searchBarText() const { return gtk_label_get_text(GTK_LABEL(searchText_)); }
   GtkWidget* searchField() const { return searchField_; }
   GtkWidget* clearSearchButton() const { return clearSearch_; }
@@ -50,7 +52,6 @@ class PortalPage {
   static std::size_t index(PortalTab tab) { return static_cast<std::size_t>(tab); }
   void show(PortalTab tab);
   GtkWidget* makeSearchBar();
-  void openKeywordScreen();
   void clearSearch();
   static void onSearchBar(GtkButton*, gpointer self);
   static void onClearSearch(GtkButton*, gpointer self);
