@@ -72,6 +72,11 @@ void takeScreenshot(Run& run, GApplication* application) {
     std::string error;
     if (!writeWindowPng(GTK_WIDGET(run.window->windowShowing(run.options.tab)),
                         run.options.screenshot, error)) {
+      // A window not drawn yet (a busy machine) gives nothing to write: look again, in time.
+      if (std::chrono::steady_clock::now() - start < kScreenshotBound) {
+        platform().mainQueue->postDelayed(kQuietPoll, *poll);
+        return;
+      }
       std::cerr << "kestrix-gui: " << error << "\n";
       run.exitCode = 1;
     }
