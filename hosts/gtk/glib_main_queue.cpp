@@ -7,13 +7,22 @@
 namespace qx::gtk_host {
 namespace {
 
+// A posted task, and whether its queue still exists: the default main context outlives the
+// queue (a test's platform), and a task left behind must not run into the objects it was for.
+struct Posted {
+  std::shared_ptr<const std::atomic<bool>> alive;
+  Task task;
+};
+
 gboolean runOnce(gpointer data) {
-  (*static_cast<Task*>(data))();
+  auto& posted = *static_cast<Posted*>(data);
+  if (!posted.alive->load()) return G_SOURCE_REMOVE;
+  posted.task();
   RunLoop::mainQueueTaskRan();
   return G_SOURCE_REMOVE;
 }
 
-void freeTask(gpointer data) { delete static_cast<Task*>(data); }
+void freePosted(gpointer data) { delete static_cast<Posted*>(data); }
 
 }  // namespace
 
@@ -24,6 +33,7 @@ struct GlibMainQueue::Delayed {
 };
 
 GlibMainQueue::~GlibMainQueue() {
+  *alive_ = false;
   std::lock_guard lock(mutex_);
   for (auto& [id, source] : delayed_) {
     g_source_destroy(source);
@@ -33,7 +43,7 @@ GlibMainQueue::~GlibMainQueue() {
 
 void GlibMainQueue::post(Task task) {
   // Attaching a source to the default context is thread-safe and wakes the loop.
-  g_idle_add_full(G_PRIORITY_DEFAULT, runOnce, new Task(std::move(task)), freeTask);
+  g_idle_add_full(G_PRIORITY_DEFAULT, runOnce, new Posted{alive_, std::move(task)}, freePosted);
 }
 
 TimerId GlibMainQueue::postDelayed(std::chrono::milliseconds delay, Task task) {

@@ -9,6 +9,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@ class GlibMainQueue final : public MainQueue {
   static gboolean fire(gpointer data);
 
   const std::thread::id owner_;
+  // False once the queue is gone: its posted tasks still waiting in the context then do nothing.
+  const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   std::mutex mutex_;
   std::map<TimerId, GSource*> delayed_;
 };

@@ -169,5 +169,19 @@ TEST_F(DesktopClientTest, TheMainQueueRunsOnTheGlibContextInOrder) {
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "late"}));
 }
 
+// The default main context outlives a queue (each test's platform has its own): what a queue that
+// is gone left behind must not run, since it was for objects gone with it.
+TEST_F(DesktopClientTest, TasksOfAQueueThatIsGoneDoNotRun) {
+  bool ranLeftBehind = false, ranAfter = false;
+  {
+    gtk_host::GlibMainQueue gone;
+    gone.post([&] { ranLeftBehind = true; });
+    gone.postDelayed(std::chrono::milliseconds(0), [&] { ranLeftBehind = true; });
+  }
+  platform().mainQueue->post([&] { ranAfter = true; });
+  ASSERT_TRUE(runUntil([&] { return ranAfter; }));
+  EXPECT_FALSE(ranLeftBehind);
+}
+
 }  // namespace
 }  // namespace qx::test
