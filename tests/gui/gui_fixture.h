@@ -22,6 +22,7 @@
 #include "hosts/gtk/gtk_web_view.h"
 #include "hosts/gtk/local_pages.h"
 #include "hosts/gtk/page_images.h"
+#include "hosts/gtk/style_sheet.h"
 #include "hosts/gtk/window_png.h"
 #include "hosts/linux/headless_notices.h"
 #include "hosts/linux/linux_platform.h"
@@ -49,6 +50,8 @@ class GuiTest : public ::testing::Test {
  protected:
   GuiTest() {
     adw_init();
+    // A picture taken just after a change shows its end state, not a frame of the theme's fades.
+    gtk_host::addStyleSheet("* { transition: none; }");
     gtk_host::installPageImages(KESTRIX_WEB_PROCESS_DIR);
     linux_host::HostOptions host;
     host.home = root_.path() / "home";
