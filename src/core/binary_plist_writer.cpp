@@ -67,37 +67,44 @@ class Flattener {
 
  private:
   // `text` outlives the flattener's use of it: a map key or a string of the value. Each text is
-  // one object. The look-up is an open-addressed table of object indices: with a text per record
-  // field, a node per text made the look-up most of a large list's writing time.
+  // one object. The look-up is an open-addressed table of object indices with their texts' hashes:
+  // with a text per record field, a node per text made the look-up most of a large list's writing
+  // time, and the hashes spare a probe and a growth from touching the texts.
   std::uint64_t addText(std::string_view text) {
     if (2 * (texts_ + 1) > slots_.size()) growSlots();
+    const std::size_t hash = std::hash<std::string_view>()(text);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>()(text) & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == kEmptySlot) {
-        slots_[slot] = objects_.size();
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      Slot& at = slots_[slot];
+      if (at.index == kEmptySlot) {
+        at = {hash, objects_.size()};
         ++texts_;
         objects_.push_back({nullptr, text, {}});
-        return slots_[slot];
+        return at.index;
       }
-      if (objects_[slots_[slot]].text == text) return slots_[slot];
+      if (at.hash == hash && objects_[at.index].text == text) return at.index;
     }
   }
 
   void growSlots() {
-    std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(64, 2 * old.size()), kEmptySlot);
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
     const std::size_t mask = slots_.size() - 1;
-    for (std::uint64_t index : old) {
-      if (index == kEmptySlot) continue;
-      std::size_t slot = std::hash<std::string_view>()(objects_[index].text) & mask;
-      while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
-      slots_[slot] = index;
+    for (const Slot& moving : old) {
+      if (moving.index == kEmptySlot) continue;
+      std::size_t slot = moving.hash & mask;
+      while (slots_[slot].index != kEmptySlot) slot = (slot + 1) & mask;
+      slots_[slot] = moving;
     }
   }
 
   static constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+  struct Slot {
+    std::size_t hash = 0;
+    std::uint64_t index = kEmptySlot;
+  };
   std::vector<Object> objects_;
-  std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::size_t texts_ = 0;
   Status status_;
 };
