@@ -103,11 +103,11 @@ class Value {
   std::string asString(std::string fallback = {}) const;
   std::optional<std::string> stringValue() const;
 
-  const Array& array() const;  // empty when not an array
-  const Map& map() const;      // empty when not a map
-  Array& mutableArray();       // turns the value into an array when it is none
-  Map& mutableMap();           // turns the value into a map when it is none
-  const Bytes& data() const;   // empty when not data
+  const Array& array() const;     // empty when not an array
+  const Map& map() const;         // empty when not a map
+  Array& mutableArray();          // turns the value into an array when it is none
+  Map& mutableMap();              // turns the value into a map when it is none
+  const Bytes& data() const;      // empty when not data
   std::string_view text() const;  // empty when not a string; lives as long as the value
   Date date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
 
