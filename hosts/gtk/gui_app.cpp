@@ -70,9 +70,9 @@ void takeScreenshot(Run& run, GApplication* application) {
       return;
     }
     std::string error;
-    if (!writeWindowPng(GTK_WIDGET(run.window->windowShowing(
-                            run.options.tab.value_or(StartTab::Recommend))),
-                        run.options.screenshot, error)) {
+    if (!writeWindowPng(
+            GTK_WIDGET(run.window->windowShowing(run.options.tab.value_or(StartTab::Recommend))),
+            run.options.screenshot, error)) {
       // A window not drawn yet (a busy machine) gives nothing to write: look again, in time.
       if (std::chrono::steady_clock::now() - start < kScreenshotBound) {
         platform().mainQueue->postDelayed(kQuietPoll, *poll);
