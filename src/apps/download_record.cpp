@@ -44,6 +44,7 @@ bool QXDownloadRecord::isDownloadFinish() const {
 
 qx::Map QXDownloadRecord::encode() const {
   qx::Map stored;
+  stored.reserve(1 + kStoredTexts.size() + kStoredLengths.size());
   stored.set(kVersionKey, kCurrentVersion);
   for (const auto& [key, member] : kStoredTexts)
     if (auto text = (this->*member).get()) stored.set(key, *text);

@@ -117,6 +117,10 @@ const Bytes& Value::data() const {
   return isData() ? std::get<Bytes>(v_) : kEmpty;
 }
 
+std::string_view Value::text() const {
+  return isString() ? std::string_view(std::get<std::string>(v_)) : std::string_view();
+}
+
 const Value& Value::operator[](std::string_view key) const {
   static const Value kNull;
   const Value* found = find(key);

@@ -34,6 +34,7 @@ class Map {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   Value& operator[](std::string_view key);  // inserts null when absent
   void set(std::string_view key, Value value);
+  void reserve(size_t entries) { entries_.reserve(entries); }
   bool erase(std::string_view key);
   // Defined after Value, which must be complete for the entries to be used.
   size_t size() const;
@@ -107,6 +108,7 @@ class Value {
   Array& mutableArray();       // turns the value into an array when it is none
   Map& mutableMap();           // turns the value into a map when it is none
   const Bytes& data() const;   // empty when not data
+  std::string_view text() const;  // empty when not a string; lives as long as the value
   Date date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
 
   // Map member access; a missing key or a non-map gives null.

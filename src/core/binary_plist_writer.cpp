@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qx {
@@ -38,7 +37,7 @@ class Flattener {
  public:
   // The index of the value's object; sets status on a value that cannot be written.
   std::uint64_t add(const Value& value, std::size_t depth = 0) {
-    if (value.isString()) return addText(texts_.emplace_back(value.asString()));
+    if (value.isString()) return addText(value.text());
     const std::uint64_t index = objects_.size();
     objects_.push_back({&value, {}, {}});
     if (value.isNull()) status_ = Status::error("a property list cannot hold a null value");
@@ -67,16 +66,39 @@ class Flattener {
   const Status& status() const { return status_; }
 
  private:
-  // `text` outlives the flattener's use of it: a map key of the value, or one of texts_.
+  // `text` outlives the flattener's use of it: a map key or a string of the value. Each text is
+  // one object. The look-up is an open-addressed table of object indices: with a text per record
+  // field, a node per text made the look-up most of a large list's writing time.
   std::uint64_t addText(std::string_view text) {
-    auto [it, fresh] = textIndex_.try_emplace(text, objects_.size());
-    if (fresh) objects_.push_back({nullptr, text, {}});
-    return it->second;
+    if (2 * (texts_ + 1) > slots_.size()) growSlots();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>()(text) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == kEmptySlot) {
+        slots_[slot] = objects_.size();
+        ++texts_;
+        objects_.push_back({nullptr, text, {}});
+        return slots_[slot];
+      }
+      if (objects_[slots_[slot]].text == text) return slots_[slot];
+    }
   }
 
+  void growSlots() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, 2 * old.size()), kEmptySlot);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint64_t index : old) {
+      if (index == kEmptySlot) continue;
+      std::size_t slot = std::hash<std::string_view>()(objects_[index].text) & mask;
+      while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
+      slots_[slot] = index;
+    }
+  }
+
+  static constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
   std::vector<Object> objects_;
-  std::deque<std::string> texts_;  // string values, copied; a deque never moves them
-  std::unordered_map<std::string_view, std::uint64_t> textIndex_;
+  std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+  std::size_t texts_ = 0;
   Status status_;
 };
 

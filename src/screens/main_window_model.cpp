@@ -33,7 +33,7 @@ const std::array<PortalTabInfo, 5>& portalTabs() {
   return tabs;
 }
 
-std::string downloadBadgeText(std::size_t count) {
+std::string countBadgeText(std::size_t count) {
   if (count == 0) return "";
   return count > kLargestWrittenCount ? "n" : std::to_string(count);
 }
@@ -112,7 +112,7 @@ void MainWindowModel::chooseMenuEntry(int index) {
 }
 
 void MainWindowModel::handleTick(double) {
-  std::string badge = downloadBadgeText(QXDownloadEngine::downloadEngine().getDownloadCount());
+  std::string badge = countBadgeText(QXDownloadEngine::downloadEngine().getDownloadCount());
   if (badge == badge_) return;
   badge_ = std::move(badge);
   view_->badgeChanged(badge_);

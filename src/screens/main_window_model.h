@@ -33,8 +33,9 @@ struct PortalTabInfo {
 // The five portal tabs, in their order.
 const std::array<PortalTabInfo, 5>& portalTabs();
 
-// The badge of the download page: "" (no badge) for 0, the number up to 99, "n" from 100.
-std::string downloadBadgeText(std::size_t count);
+// A count's badge (the download page's, my games' upgrades): "" (no badge) for 0, the number up
+// to 99, "n" from 100.
+std::string countBadgeText(std::size_t count);
 
 // The forum page that the community tab opens in the web browser.
 std::string forumAddress();

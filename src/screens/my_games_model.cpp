@@ -202,9 +202,4 @@ std::size_t MyGamesModel::upgradeCount() {
   return count;
 }
 
-std::string MyGamesModel::badgeText(std::size_t count) {
-  if (count == 0) return "";
-  return count >= 100 ? "n" : std::to_string(count);
-}
-
 }  // namespace qx

@@ -73,10 +73,8 @@ class MyGamesModel {
   void chooseBarItem(int item);
   int barItem() const { return barItem_; }
 
-  // Upgrades the update engine holds now for games not ignored, and the badge text ("" for none,
-  // "n" from 100).
+  // Upgrades the update engine holds now for games not ignored: the badge of "可升级".
   static std::size_t upgradeCount();
-  static std::string badgeText(std::size_t count);
 
  private:
   QXAppRecordWrapPtr wrapOf(const std::string& identifier) const;

@@ -20,12 +20,8 @@ class MyGamesScreenTest : public ScreenTest {
       return std::find(texts.begin(), texts.end(), text) != texts.end();
     });
   }
-  // Chooses a page of the screen's own bar.
-  void chooseBarItem(const char* name) {
-    GtkWidget* stack = find(screen_->widget(), [](GtkWidget* w) { return ADW_IS_VIEW_STACK(w); });
-    ASSERT_TRUE(stack);
-    adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(stack), name);
-  }
+  // The screen's own bar, at its foot.
+  GtkWidget* bar() { return gtk_widget_get_last_child(screen_->widget()); }
   std::unique_ptr<gtk_host::NativeScreen> screen_;
 };
 
@@ -78,17 +74,16 @@ TEST_F(MyGamesScreenTest, UpgradesShowWithTheirBadgeAndIgnoringMovesThem) {
   screen_ = gtk_host::makeMyGamesScreen(host_);
   show(*screen_);
   GtkWidget* root = screen_->widget();
-  chooseBarItem("updates");
+  ASSERT_TRUE(tap(bar(), "可升级"));
   ASSERT_TRUE(runUntil([&] { return tappable(root, "升级") != nullptr; }));
   EXPECT_TRUE(shownLabel(root, "全部升级"));
   EXPECT_TRUE(shownLabel(root, "V2.2  (V2.0)"));
-  GtkWidget* switcher = find(root, [](GtkWidget* w) { return ADW_IS_VIEW_SWITCHER_BAR(w); });
-  EXPECT_TRUE(shownLabel(switcher, "2")) << "the badge counts both upgrades";
+  EXPECT_TRUE(shownLabel(bar(), "2")) << "the badge counts both upgrades";
   screenshot("my-games-updates");
 
   ASSERT_TRUE(tap(root, "涡轮漂移"));
   ASSERT_TRUE(tap(root, "忽略"));
-  EXPECT_TRUE(runUntil([&] { return shownLabel(switcher, "1") != nullptr; }));
+  EXPECT_TRUE(runUntil([&] { return shownLabel(bar(), "1") != nullptr; }));
   EXPECT_FALSE(shownLabel(root, "涡轮漂移"));
   ASSERT_TRUE(tap(root, "已忽略"));
   EXPECT_TRUE(runUntil([&] { return shownLabel(root, "涡轮漂移") != nullptr; }));
@@ -116,7 +111,7 @@ TEST_F(MyGamesScreenTest, FavouritesListAndRemoveTheMarkedOnes) {
   screen_ = gtk_host::makeMyGamesScreen(host_);
   show(*screen_);
   GtkWidget* root = screen_->widget();
-  chooseBarItem("favourites");
+  ASSERT_TRUE(tap(bar(), "收藏"));
   ASSERT_TRUE(runUntil([&] { return shownLabel(root, "V1.2  0.2M") != nullptr; }));
   screenshot("my-games-favourites");
 

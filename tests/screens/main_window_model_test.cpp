@@ -46,10 +46,10 @@ class MainWindowModelTest : public ::testing::Test {
   MainWindowModel model_{view_};
 };
 
-TEST(DownloadBadge, WritesTheCountUpTo99AndNFrom100) {
+TEST(CountBadge, WritesTheCountUpTo99AndNFrom100) {
   const std::pair<std::size_t, const char*> cases[] = {{0, ""},    {1, "1"},   {42, "42"},
                                                        {99, "99"}, {100, "n"}, {1000, "n"}};
-  for (const auto& [count, text] : cases) EXPECT_EQ(downloadBadgeText(count), text) << count;
+  for (const auto& [count, text] : cases) EXPECT_EQ(countBadgeText(count), text) << count;
 }
 
 TEST(PortalTabs, AreTheFivePagesInOrder) {

@@ -149,11 +149,5 @@ TEST(MyGamesModelTest, BarItemsAreCounted) {
   EXPECT_EQ(recorded("tab_mygame`yx``"), 1);
 }
 
-TEST(MyGamesModelTest, BadgeCountsFrom1To99ThenN) {
-  EXPECT_EQ(MyGamesModel::badgeText(0), "");
-  EXPECT_EQ(MyGamesModel::badgeText(99), "99");
-  EXPECT_EQ(MyGamesModel::badgeText(100), "n");
-}
-
 }  // namespace
 }  // namespace qx::test

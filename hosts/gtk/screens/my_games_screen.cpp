@@ -2,6 +2,7 @@
 
 #include "apps/app_browser_engine.h"
 #include "hosts/gtk/screens/widgets.h"
+#include "screens/main_window_model.h"
 #include "web/browser.h"
 
 namespace qx::gtk_host {
@@ -20,25 +21,23 @@ GtkWidget* menuButton(const char* title, bool enabled) {
 }  // namespace
 
 MyGamesScreen::MyGamesScreen(ScreenHost&)
-    : updates_([this](std::size_t count) { showBadge(count); }) {
+    : bar_({{"游戏", "applications-games-symbolic"},
+            {"可升级", "software-update-available-symbolic", true},
+            {"收藏", "starred-symbolic"}},
+           TabBar::Layout::IconAboveTitle, [this](int item) { chooseBarItem(item); }),
+      updates_([this](std::size_t count) { showBadge(count); }) {
   installScreenStyles();
-  viewStack_ = adw_view_stack_new();
-  gtk_widget_set_vexpand(viewStack_, TRUE);
-  adw_view_stack_add_titled_with_icon(ADW_VIEW_STACK(viewStack_), buildGrid(), kBarItems[0], "游戏",
-                                      "applications-games-symbolic");
-  updatesPage_ = adw_view_stack_add_titled_with_icon(ADW_VIEW_STACK(viewStack_), updates_.widget(),
-                                                     kBarItems[1], "可升级",
-                                                     "software-update-available-symbolic");
-  adw_view_stack_add_titled_with_icon(ADW_VIEW_STACK(viewStack_), favorites_.widget(), kBarItems[2],
-                                      "收藏", "starred-symbolic");
-  GtkWidget* switcher = adw_view_switcher_bar_new();
-  adw_view_switcher_bar_set_stack(ADW_VIEW_SWITCHER_BAR(switcher), ADW_VIEW_STACK(viewStack_));
-  adw_view_switcher_bar_set_reveal(ADW_VIEW_SWITCHER_BAR(switcher), TRUE);
-  on(viewStack_, "notify::visible-child-name", [this] { chooseBarItem(); });
+  stack_ = gtk_stack_new();
+  gtk_widget_set_vexpand(stack_, TRUE);
+  GtkWidget* const pages[] = {buildGrid(), updates_.widget(), favorites_.widget()};
+  for (int item = 0; item < 3; ++item)
+    gtk_stack_add_named(GTK_STACK(stack_), pages[item], kBarItems[item]);
+  bar_.select(0);
 
   GtkWidget* root = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_append(GTK_BOX(root), viewStack_);
-  gtk_box_append(GTK_BOX(root), switcher);
+  gtk_box_append(GTK_BOX(root), stack_);
+  gtk_box_append(GTK_BOX(root), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+  gtk_box_append(GTK_BOX(root), bar_.widget());
   setRoot(root);
 
   events_ = std::make_unique<EngineEvents>(EngineHandlers{
@@ -91,9 +90,9 @@ GtkWidget* MyGamesScreen::buildGrid() {
 
 // The update page counts its own list when it shows; otherwise the engine's list gives the badge.
 bool MyGamesScreen::showPart(const std::string& part) {
-  for (const char* item : kBarItems) {
-    if (part != item) continue;
-    adw_view_stack_set_visible_child_name(ADW_VIEW_STACK(viewStack_), item);
+  for (int item = 0; item < 3; ++item) {
+    if (part != kBarItems[item]) continue;
+    chooseBarItem(item);
     return true;
   }
   return false;
@@ -109,21 +108,17 @@ void MyGamesScreen::reload() {
   if (model_.barItem() == 2) favorites_.reload();
 }
 
-void MyGamesScreen::chooseBarItem() {
-  const char* name = adw_view_stack_get_visible_child_name(ADW_VIEW_STACK(viewStack_));
-  for (int item = 0; item < 3; ++item) {
-    if (!name || std::string(name) != kBarItems[item] || item == model_.barItem()) continue;
-    model_.chooseBarItem(item);
-    if (item == 1) updates_.reload();
-    if (item == 2) favorites_.reload();
-    render();
-  }
+void MyGamesScreen::chooseBarItem(int item) {
+  bar_.select(item);
+  gtk_stack_set_visible_child_name(GTK_STACK(stack_), kBarItems[item]);
+  if (item == model_.barItem()) return;
+  model_.chooseBarItem(item);
+  if (item == 1) updates_.reload();
+  if (item == 2) favorites_.reload();
+  render();
 }
 
-void MyGamesScreen::showBadge(std::size_t count) {
-  adw_view_stack_page_set_badge_number(updatesPage_, static_cast<guint>(count));
-  adw_view_stack_page_set_needs_attention(updatesPage_, count > 0);
-}
+void MyGamesScreen::showBadge(std::size_t count) { bar_.setBadge(1, countBadgeText(count)); }
 
 void MyGamesScreen::render() {
   renderComboBox();

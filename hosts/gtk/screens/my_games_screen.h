@@ -13,6 +13,7 @@
 #include "hosts/gtk/screens/favorites_page.h"
 #include "hosts/gtk/screens/screen_base.h"
 #include "hosts/gtk/screens/updates_page.h"
+#include "hosts/gtk/tab_bar.h"
 #include "screens/my_games_model.h"
 
 namespace qx::gtk_host {
@@ -26,7 +27,7 @@ class MyGamesScreen final : public ScreenBase {
 
  private:
   GtkWidget* buildGrid();
-  void chooseBarItem();
+  void chooseBarItem(int item);
   void render();
   void renderComboBox();
   GtkWidget* gridRow(const MyGamesModel::Row& row);
@@ -36,8 +37,8 @@ class MyGamesScreen final : public ScreenBase {
   void openPage(const std::optional<PageToOpen>& page);
 
   MyGamesModel model_;
-  GtkWidget* viewStack_ = nullptr;
-  AdwViewStackPage* updatesPage_ = nullptr;
+  TabBar bar_;
+  GtkWidget* stack_ = nullptr;
   GtkWidget* comboButton_ = nullptr;
   GtkWidget* comboList_ = nullptr;
   GtkWidget* rows_ = nullptr;
