@@ -7,66 +7,15 @@
 #include <mutex>
 #include <vector>
 
-#include "png_image.h"
+#include "canvas.h"
 #include "stable_hash.h"
 
 namespace qx::portal {
 namespace {
 
-constexpr int kSamples = 4;  // per side of a pixel, for smooth edges
-
-Rgb hsl(double hue, double saturation, double lightness) {
-  auto channel = [&](double n) {
-    double k = std::fmod(n + hue / 30.0, 12.0);
-    double a = saturation * std::min(lightness, 1 - lightness);
-    double v = lightness - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
-    return static_cast<std::uint8_t>(std::lround(v * 255));
-  };
-  return {channel(0), channel(8), channel(4)};
-}
-
-Rgb mix(Rgb a, Rgb b, double t) {
-  auto m = [t](std::uint8_t x, std::uint8_t y) {
-    return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
-  };
-  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
-}
-
-// Pixels with shapes painted over them; a shape is a test of a point in pixel units.
-class Canvas {
- public:
-  Canvas(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
-    pixels_.resize(static_cast<size_t>(width) * height);
-  }
-  // Top to bottom from `top` to `bottom`.
-  void gradient(Rgb top, Rgb bottom) {
-    for (std::uint32_t y = 0; y < height_; ++y)
-      for (std::uint32_t x = 0; x < width_; ++x)
-        at(x, y) = mix(top, bottom, static_cast<double>(y) / std::max(1u, height_ - 1));
-  }
-  void paint(const std::function<bool(double, double)>& inside, Rgb colour) {
-    for (std::uint32_t y = 0; y < height_; ++y)
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        int hits = 0;
-        for (int sy = 0; sy < kSamples; ++sy)
-          for (int sx = 0; sx < kSamples; ++sx)
-            hits += inside(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples);
-        if (hits) at(x, y) = mix(at(x, y), colour, hits / double(kSamples * kSamples));
-      }
-  }
-  std::string png() const { return encodePng(width_, height_, pixels_); }
-  double width() const { return width_; }
-  double height() const { return height_; }
-
- private:
-  Rgb& at(std::uint32_t x, std::uint32_t y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  std::uint32_t width_, height_;
-  std::vector<Rgb> pixels_;
-};
-
 double hueOf(const Game& game) { return static_cast<double>(stableHash(game.bundleId) % 360); }
 
-std::function<bool(double, double)> emblem(int kind, double cx, double cy, double r) {
+Shape emblem(int kind, double cx, double cy, double r) {
   switch (kind) {
     case 0:
       return [=](double x, double y) { return std::hypot(x - cx, y - cy) < r; };

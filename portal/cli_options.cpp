@@ -13,7 +13,7 @@ const char kUsage[] =
     "         [--status PATH=CODE] [--redirect PATH=URL] [--delay PATH=MS]\n"
     "         [--package-size BUNDLE=BYTES]\n"
     "       kestrix-portal --template-archive FILE --template-version V [--templates DIR]\n"
-    "         [--portal-url URL]\n";
+    "         [--portal-url URL] [--with-guide]\n";
 
 namespace {
 
@@ -155,6 +155,10 @@ Result<CommandLine> parseCommandLine(int argc, const char* const* argv) {
       line.options.strictIdentity = false;
       continue;
     }
+    if (flag == "--with-guide") {
+      line.withGuide = true;
+      continue;
+    }
     auto it = valueFlags().find(flag);
     if (it == valueFlags().end()) return Status::error("unknown option " + flag);
     if (i + 1 >= argc) return Status::error(flag + " needs a value");
@@ -166,6 +170,7 @@ Result<CommandLine> parseCommandLine(int argc, const char* const* argv) {
       return Status::error("--template-archive needs --template-version");
     return line;
   }
+  if (line.withGuide) return Status::error("--with-guide needs --template-archive");
   if (!hasPort) return Status::error("--port is required");
   if (line.options.dataDir.empty()) return Status::error("--data is required");
   return line;

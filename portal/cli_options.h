@@ -25,6 +25,7 @@ struct CommandLine {
   std::filesystem::path templateArchive;
   std::string templateVersion;                           // of that archive
   std::string portalBaseUrl = "http://127.0.0.1:18080";  // named in that archive's config.js
+  bool withGuide = false;                                // that archive carries the guide
 };
 
 Result<CommandLine> parseCommandLine(int argc, const char* const* argv);

@@ -3,6 +3,7 @@
 //     [--prepare] [--lenient-identity] [--throttle BYTES_PER_SECOND] [--drop-after BYTES[:TIMES]]
 //     [--status PATH=CODE] [--redirect PATH=URL] [--delay PATH=MS] [--package-size BUNDLE=BYTES]
 // kestrix-portal --template-archive FILE --template-version V [--templates DIR] [--portal-url URL]
+//   [--with-guide]
 
 #include <signal.h>
 
@@ -21,8 +22,9 @@ namespace {
 int writeArchive(const qx::portal::CommandLine& line) {
   auto dir = line.options.templateDir.empty() ? qx::portal::defaultTemplateDir()
                                               : line.options.templateDir;
-  auto status = qx::portal::writeTemplateArchive(dir, line.templateArchive, line.templateVersion,
-                                                 line.portalBaseUrl);
+  auto status = qx::portal::writeTemplateArchive(
+      dir, line.templateArchive, line.templateVersion, line.portalBaseUrl,
+      line.withGuide ? qx::portal::GuidePictures::Included : qx::portal::GuidePictures::Omitted);
   if (!status) std::fprintf(stderr, "kestrix-portal: %s\n", status.message().c_str());
   return status ? 0 : 1;
 }

@@ -49,7 +49,8 @@ Status bind(PortalState& state) {
 Status offerTemplates(PortalState& state, const std::string& version) {
   if (version.empty()) return Status::error("a template version cannot be empty");
   auto archive = state.templateArchive(version);
-  if (auto s = writeTemplateArchive(state.options.templateDir, archive, version, state.baseUrl);
+  if (auto s = writeTemplateArchive(state.options.templateDir, archive, version, state.baseUrl,
+                                    GuidePictures::Omitted);
       !s) {
     return s;
   }

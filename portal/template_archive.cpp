@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "guide_artwork.h"
 #include "zip_writer.h"
 
 #ifndef KESTRIX_PORTAL_DATA_DIR
@@ -35,11 +36,16 @@ std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& dir)
 }
 
 Status writeEntries(ZipWriter& zip, const std::filesystem::path& sourceDir,
-                    const std::string& version, const std::string& portalBaseUrl) {
+                    const std::string& version, const std::string& portalBaseUrl,
+                    GuidePictures guide) {
   for (const auto& file : sourceFiles(sourceDir)) {
     auto bytes = readFile(file);
     if (!bytes) return bytes.status();
     if (auto s = zip.add(file.lexically_relative(sourceDir).generic_string(), *bytes); !s) return s;
+  }
+  if (guide == GuidePictures::Included) {
+    for (const auto& [name, png] : guideArchiveEntries())
+      if (auto s = zip.add(name, png, false); !s) return s;
   }
   if (auto s = zip.add("version", version + "\n"); !s) return s;
   return zip.add("config.js", "var KESTRIX_PORTAL = \"" + portalBaseUrl + "\";\n");
@@ -53,14 +59,14 @@ std::filesystem::path defaultTemplateDir() {
 
 Status writeTemplateArchive(const std::filesystem::path& sourceDir,
                             const std::filesystem::path& archive, const std::string& version,
-                            const std::string& portalBaseUrl) {
+                            const std::string& portalBaseUrl, GuidePictures guide) {
   std::error_code ec;
   std::filesystem::create_directories(archive.parent_path(), ec);
   auto temp = archive;
   temp += ".part";
   auto zip = ZipWriter::create(temp);
   if (!zip) return zip.status();
-  Status s = writeEntries(**zip, sourceDir, version, portalBaseUrl);
+  Status s = writeEntries(**zip, sourceDir, version, portalBaseUrl, guide);
   if (s) s = (*zip)->close();
   if (s) {
     std::filesystem::rename(temp, archive, ec);

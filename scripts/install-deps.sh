@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   curl aria2 unzip zip nginx-light
-  libgtk-4-dev libadwaita-1-dev libwebkitgtk-6.0-dev xvfb xauth fonts-noto-cjk
+  libgtk-4-dev libadwaita-1-dev libwebkitgtk-6.0-dev xvfb xauth fonts-noto-cjk libxtst-dev
   desktop-file-utils
 )
 

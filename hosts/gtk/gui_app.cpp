@@ -70,8 +70,9 @@ void takeScreenshot(Run& run, GApplication* application) {
       return;
     }
     std::string error;
-    if (!writeWindowPng(GTK_WIDGET(run.window->windowShowing(run.options.tab)),
-                        run.options.screenshot, error)) {
+    if (!writeWindowPng(
+            GTK_WIDGET(run.window->windowShowing(run.options.tab.value_or(StartTab::Recommend))),
+            run.options.screenshot, error)) {
       // A window not drawn yet (a busy machine) gives nothing to write: look again, in time.
       if (std::chrono::steady_clock::now() - start < kScreenshotBound) {
         platform().mainQueue->postDelayed(kQuietPoll, *poll);
@@ -91,6 +92,14 @@ void activate(GtkApplication* application, gpointer data) {
   QXApiBridgeManager::attachToEngines();
   run.app = std::make_unique<AppDelegate>();
   run.app->didFinishLaunchingWithOptions();
+  if (run.options.tab == StartTab::Guide && StartSequence::guidePages().empty()) {
+    std::cerr << "kestrix-gui: no guide to show: it shows once after an installation brings its "
+                 "pictures, and this home's was left already ("
+              << QXZanboUtil::getLocalPageGuideDir() << " is gone)\n";
+    run.exitCode = 1;
+    g_application_quit(G_APPLICATION(application));
+    return;
+  }
   // The launch has unpacked the bundled templates (first launch of a version); they name the
   // default portal until pointed at this one. The window's tabs load them.
   if (auto pointed = pointLocalPagesAtPortal(); !pointed)
@@ -104,7 +113,9 @@ void activate(GtkApplication* application, gpointer data) {
   });
   run.faces = std::thread(cli::serveFaces, std::ref(*run.socket), std::ref(run.sessions),
                           std::cref(run.neverInterrupted));
-  run.window->showTab(run.options.tab);
+  // A tab asked for shows at once; a guide still due waits for a start that asks for none.
+  if (run.options.tab && *run.options.tab != StartTab::Guide) run.window->skipGuide();
+  run.window->showTab(run.options.tab.value_or(StartTab::Recommend));
   if (!run.options.open.empty()) QXBrowser::sharedInstance().openPage(run.options.open);
   if (!run.options.screenshot.empty()) takeScreenshot(run, G_APPLICATION(application));
   gtk_window_present(run.window->window());

@@ -34,12 +34,19 @@ std::string tabNames() {
 
 const std::vector<std::pair<std::string, StartTab>>& startTabNames() {
   static const std::vector<std::pair<std::string, StartTab>> names = {
-      {"recommend", StartTab::Recommend},   {"category", StartTab::Category},
-      {"ranking", StartTab::Ranking},       {"search", StartTab::Search},
-      {"searchword", StartTab::SearchWord}, {"mygames", StartTab::MyGames},
-      {"updates", StartTab::Updates},       {"favourites", StartTab::Favourites},
-      {"downloads", StartTab::Downloads},   {"downloaded", StartTab::Downloaded},
-      {"settings", StartTab::Settings},     {"about", StartTab::About}};
+      {"recommend", StartTab::Recommend},
+      {"category", StartTab::Category},
+      {"ranking", StartTab::Ranking},
+      {"search", StartTab::Search},
+      {"searchword", StartTab::SearchWord},
+      {"mygames", StartTab::MyGames},
+      {"updates", StartTab::Updates},
+      {"favourites", StartTab::Favourites},
+      {"downloads", StartTab::Downloads},
+      {"downloaded", StartTab::Downloaded},
+      {"settings", StartTab::Settings},
+      {"about", StartTab::About},
+      {"guide", StartTab::Guide}};
   return names;
 }
 

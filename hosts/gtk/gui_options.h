@@ -24,7 +24,8 @@ enum class StartTab {
   Downloads,
   Downloaded,
   Settings,
-  About
+  About,
+  Guide
 };
 // The name of each, as --tab takes it.
 const std::vector<std::pair<std::string, StartTab>>& startTabNames();
@@ -33,9 +34,9 @@ struct GuiOptions {
   std::string home;
   std::string portal;
   std::string device;
-  std::string open;        // empty: the local home page
-  std::string screenshot;  // empty: keep running
-  StartTab tab = StartTab::Recommend;
+  std::string open;             // empty: the local home page
+  std::string screenshot;       // empty: keep running
+  std::optional<StartTab> tab;  // none: the start a user gets, guide included
 };
 
 // The options, or nothing with `exitCode` set (0 after --help, 2 after a usage error, told on

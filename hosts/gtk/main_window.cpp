@@ -253,6 +253,8 @@ void MainWindow::showTab(StartTab tab) {
       showTab(StartTab::Search);
       portal_->openKeywordScreen();
       return;
+    case StartTab::Guide:  // the start shows it when it is due
+      return;
     default:
       break;
   }
@@ -286,9 +288,9 @@ WebBrowserPage* MainWindow::topWebBrowser() const {
 }
 
 bool MainWindow::isReady() const {
-  if (stage() != StartStage::Tabs || gtk_stack_get_transition_running(GTK_STACK(stages_)) ||
-      stack_->sliding())
-    return false;
+  if (gtk_stack_get_transition_running(GTK_STACK(stages_))) return false;
+  if (stage() == StartStage::Guide) return true;
+  if (stage() != StartStage::Tabs || stack_->sliding()) return false;
   if (auto* top = stack_->top()) {
     if (top->local) return top->local->loaded();
     return !top->web || (top->web->loaded() && !top->web->progress().visible());

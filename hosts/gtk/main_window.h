@@ -48,6 +48,8 @@ class MainWindow final : public QXBrowserScreens,
   StartStage stage() const { return start_->stage(); }
   // The guide was left (the guide screen calls this when the user is done).
   void leaveGuide() { start_->closeGuide(); }
+  // While the splash shows: the tabs follow it even when the guide is due; it stays due.
+  void skipGuide() { start_->skipGuide(); }
   MainWindowModel& model() { return *model_; }
   PortalPage& portal() { return *portal_; }
   TabBar& topTabs() { return *topTabs_; }
@@ -63,8 +65,8 @@ class MainWindow final : public QXBrowserScreens,
   const std::vector<std::unique_ptr<StackPage>>& pushed() const { return stack_->pages(); }
   LocalBrowser* topLocalBrowser() const;
   WebBrowserPage* topWebBrowser() const;
-  // Once the tabs show, no screen is sliding in and the page on top has finished loading (and
-  // its progress bar has gone).
+  // Once the guide shows (it waits for the user), or once the tabs show, no screen is sliding in
+  // and the page on top has finished loading (and its progress bar has gone).
   bool isReady() const;
 
   // Where store pages go; the desktop's default handler unless replaced (tests).

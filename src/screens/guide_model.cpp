@@ -15,6 +15,14 @@ double GuideModel::sliderX(double viewWidth) const {
   return pages_.empty() ? 0 : static_cast<double>(current_) * (viewWidth / pages_.size());
 }
 
+bool GuideModel::dragEnded(double offset, double pageWidth) {
+  if (pages_.empty() || pageWidth <= 0) return false;
+  const std::size_t last = pages_.size() - 1;
+  if (offset / pageWidth < static_cast<double>(last)) return false;
+  current_ = last;
+  return true;
+}
+
 void GuideModel::end() const {
   bool onLast = current_ + 1 >= pages_.size();
   QXLogCollect::addLogWithKey(onLast ? events::kGuideLeftOnLast : events::kGuideLeftEarly);

@@ -14,6 +14,7 @@ namespace qx {
 struct StartSequence::State {
   StageChanged stageChanged;
   StartStage stage = StartStage::Splash;
+  bool guideSkipped = false;
   TimerId splashTimer = 0;
 
   void show(StartStage next) {
@@ -28,7 +29,8 @@ StartSequence::StartSequence(StageChanged stageChanged) : state_(std::make_share
       platform().mainQueue->postDelayed(kSplashTime, [weak = std::weak_ptr<State>(state_)] {
         auto state = weak.lock();
         if (!state) return;
-        state->show(guidePages().empty() ? StartStage::Tabs : StartStage::Guide);
+        const bool guide = !state->guideSkipped && !guidePages().empty();
+        state->show(guide ? StartStage::Guide : StartStage::Tabs);
       });
 }
 
@@ -50,6 +52,8 @@ std::vector<std::string> StartSequence::guidePages() {
   std::sort(pages.begin(), pages.end());
   return pages;
 }
+
+void StartSequence::skipGuide() { state_->guideSkipped = true; }
 
 void StartSequence::closeGuide() {
   if (state_->stage != StartStage::Guide) return;

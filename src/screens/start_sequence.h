@@ -34,6 +34,9 @@ class StartSequence {
   static std::optional<std::filesystem::path> splashImagePath();
   // The files (not directories) of the guide directory, by name; empty when there is none.
   static std::vector<std::string> guidePages();
+  // Before the splash ends: the tabs follow it even when guide pages exist (a start that asked for
+  // a tab), and the pages stay for a later start.
+  void skipGuide();
   // The guide was left: the tabs show and the guide directory is deleted on a low-priority queue.
   void closeGuide();
 

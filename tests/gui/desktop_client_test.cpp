@@ -62,6 +62,27 @@ TEST_F(DesktopClientTest, ScreenshotOfATabNamedOnTheCommandLine) {
   const auto imageCache = root_.path() / "gui-home/Library/Private Documents/Image Cache";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(imageCache), {}),
             static_cast<std::ptrdiff_t>(icons + banners));
+  // The tab asked for came first: the fresh home's guide was not shown, so it is still due.
+  EXPECT_TRUE(
+      std::filesystem::exists(root_.path() / "gui-home/Documents/html/tiro_guide_images/picture"));
+}
+
+TEST_F(DesktopClientTest, TheGuideOnTheCommandLineWhileDueAndAClearRefusalOnceLeft) {
+  const auto home = root_.path() / "fresh-home";
+  const auto shot = root_.path() / "guide.png";
+  const std::vector<std::string> args = {"--home", home.string(), "--portal",     portal_.baseUrl(),
+                                         "--tab",  "guide",       "--screenshot", shot.string()};
+  auto shown = runProcess(KESTRIX_GUI_PATH, args);
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  auto size = pngSize(shot);
+  ASSERT_TRUE(size) << shot;
+  EXPECT_GE(size->height, 600u);
+
+  // Leaving the guide deletes its pictures; a start that asks for it then has nothing to show.
+  std::filesystem::remove_all(home / "Documents/html/tiro_guide_images/picture");
+  auto left = runProcess(KESTRIX_GUI_PATH, args);
+  EXPECT_EQ(left.exitCode, 1);
+  EXPECT_NE(left.err.find("no guide to show"), std::string::npos) << left.err;
 }
 
 TEST_F(DesktopClientTest, TheWindowOwnsItsHomeAndKestrixCommandsThereAreItsFaces) {

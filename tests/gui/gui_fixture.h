@@ -1,8 +1,9 @@
 #pragma once
 // Real pages in real WebKit web views, in-process under a virtual display: the Linux platform
 // over a temporary root with the core's main queue on the GLib main context, the embedded portal
-// on a loopback port, the local templates unpacked, and a web view with a bridge whose wake-ups
-// the test counts.
+// on a loopback port, the local templates unpacked (without the first-launch guide, which would
+// stand between a window's splash and its tabs, unless a test brings it back), and a web view with
+// a bridge whose wake-ups the test counts.
 
 #include <adwaita.h>
 #include <gtest/gtest.h>
@@ -64,11 +65,20 @@ class GuiTest : public ::testing::Test {
     initializeSetting();
     unZipLocalHtml();
     EXPECT_TRUE(gtk_host::pointLocalPagesAtPortal());
+    std::filesystem::remove_all(QXZanboUtil::getLocalPageGuideDir());
     QXApiBridgeManager::attachToEngines();
   }
   ~GuiTest() override {
     bridge_.reset();
     if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+  }
+
+  // The bundled templates unpacked again, guide and all, as on the first start after installing.
+  void unpackBundledGuide() {
+    unZipLocalHtml();
+    EXPECT_TRUE(gtk_host::pointLocalPagesAtPortal());
+    ASSERT_TRUE(std::filesystem::exists(QXZanboUtil::getLocalPageGuideDir()))
+        << "the bundle carries the guide";
   }
 
   // The local browser: a web view with a bridge, in a window, registered for broadcasts.

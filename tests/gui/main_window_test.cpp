@@ -48,6 +48,18 @@ int freedPort() {
   return ntohs(address.sin_port);
 }
 
+// The widgets of a type under a widget, in tree order.
+std::vector<GtkWidget*> widgetsOfType(GtkWidget* under, GType type) {
+  std::vector<GtkWidget*> found;
+  if (G_TYPE_CHECK_INSTANCE_TYPE(under, type)) found.push_back(under);
+  for (GtkWidget* child = gtk_widget_get_first_child(under); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    auto below = widgetsOfType(child, type);
+    found.insert(found.end(), below.begin(), below.end());
+  }
+  return found;
+}
+
 class MainWindowTest : public GuiTest {
  protected:
   ~MainWindowTest() override {
@@ -108,14 +120,26 @@ class MainWindowTest : public GuiTest {
   std::vector<std::string> external_;
 };
 
-TEST_F(MainWindowTest, TheSplashThenTheGuideOnceThenTheTabs) {
+TEST_F(MainWindowTest, TheSplashThenTheBundledGuideOnceThenTheTabs) {
+  unpackBundledGuide();
   const fs::path guide = QXZanboUtil::getLocalPageGuideDir();
-  fs::create_directories(guide);
-  std::ofstream(guide / "1.png") << "picture";
-
   openWindow();
   EXPECT_EQ(main_->stage(), StartStage::Splash);
-  waitForTabs();
+  ASSERT_TRUE(runUntil([&] { return main_->stage() != StartStage::Splash; }));
+  ASSERT_EQ(main_->stage(), StartStage::Guide);
+  auto carousels = widgetsOfType(GTK_WIDGET(main_->window()), ADW_TYPE_CAROUSEL);
+  ASSERT_EQ(carousels.size(), 1u);
+  EXPECT_EQ(adw_carousel_get_n_pages(ADW_CAROUSEL(carousels[0])), 3u) << "the bundle's pages";
+  ASSERT_TRUE(runUntil([&] { return main_->isReady(); })) << "the guide waits for the user";
+  keepScreenshot(GTK_WIDGET(main_->window()), "main-window-guide");
+
+  std::vector<GtkWidget*> shownButtons;
+  for (GtkWidget* button : widgetsOfType(GTK_WIDGET(main_->window()), GTK_TYPE_BUTTON))
+    if (gtk_widget_get_mapped(button)) shownButtons.push_back(button);
+  ASSERT_EQ(shownButtons.size(), 1u) << "the go button alone";
+  g_signal_emit_by_name(shownButtons[0], "clicked");
+  EXPECT_EQ(main_->stage(), StartStage::Tabs);
+  EXPECT_EQ(recorded("guide`1``"), 1) << "left on its first page";
   // Leaving the guide deleted its pages, so the next start goes from the splash to the tabs.
   EXPECT_TRUE(runUntil([&] { return !fs::exists(guide); }));
 
@@ -163,18 +187,6 @@ TEST_F(MainWindowTest, TheMoreMenuOpensSettingsAndAboutAndTheTopTabsRecordTheirS
   EXPECT_EQ(recorded("tab_downmanager`1``"), 1);
   EXPECT_EQ(recorded("tab_mygame`1``"), 1);
   EXPECT_EQ(recorded("tab_vexa`1``"), 1);
-}
-
-// The widgets of a type under a widget, in tree order.
-std::vector<GtkWidget*> widgetsOfType(GtkWidget* under, GType type) {
-  std::vector<GtkWidget*> found;
-  if (G_TYPE_CHECK_INSTANCE_TYPE(under, type)) found.push_back(under);
-  for (GtkWidget* child = gtk_widget_get_first_child(under); child;
-       child = gtk_widget_get_next_sibling(child)) {
-    auto below = widgetsOfType(child, type);
-    found.insert(found.end(), below.begin(), below.end());
-  }
-  return found;
 }
 
 TEST_F(MainWindowTest, TheNoImageSwitchReachesThePagesAndReloadsThePortalTabs) {
@@ -448,6 +460,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEveryTabAndTheForum) {
   openWindow();
   waitForTabs();
   for (const auto& [name, tab] : gtk_host::startTabNames()) {
+    if (tab == gtk_host::StartTab::Guide) continue;  // the start's own, above
     SCOPED_TRACE(name);
     popAll();
     main_->showTab(tab);

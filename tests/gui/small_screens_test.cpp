@@ -5,6 +5,7 @@
 
 #include "core/setting_keys.h"
 #include "gui/screen_fixture.h"
+#include "gui/xtest_pointer.h"
 #include "personal/search_history_manager.h"
 #include "portal/png_image.h"
 #include "screens/settings_model.h"
@@ -22,6 +23,20 @@ class SmallScreensTest : public ScreenTest {
     GtkWidget* row = tappable(root, title);
     GtkWidget* toggle = row ? find(row, [](GtkWidget* w) { return GTK_IS_SWITCH(w); }) : nullptr;
     return toggle && gtk_widget_activate(toggle);
+  }
+  // Three phone-sized guide pictures and a file that is not one.
+  std::vector<std::string> guideFiles() const {
+    std::vector<std::string> files;
+    const portal::Rgb colours[] = {{230, 120, 60}, {60, 160, 220}, {90, 190, 110}};
+    for (int i = 0; i < 3; ++i) {
+      files.push_back((root_.path() / ("page" + std::to_string(i) + ".png")).string());
+      std::ofstream(files.back(), std::ios::binary) << portal::makePng(360, 640, colours[i]);
+    }
+    files.push_back((root_.path() / "readme.txt").string());
+    return files;
+  }
+  static GtkWidget* carouselOf(gtk_host::NativeScreen& screen) {
+    return find(screen.widget(), [](GtkWidget* w) { return ADW_IS_CAROUSEL(w); });
   }
 };
 
@@ -67,17 +82,10 @@ TEST_F(SmallScreensTest, TheAboutWindowShowsTheVersionLine) {
 }
 
 TEST_F(SmallScreensTest, TheGuidePagesItsPicturesAndEndsOnceOnTheGoButton) {
-  std::vector<std::string> files;
-  const portal::Rgb colours[] = {{230, 120, 60}, {60, 160, 220}, {90, 190, 110}};
-  for (int i = 0; i < 3; ++i) {
-    files.push_back((root_.path() / ("page" + std::to_string(i) + ".png")).string());
-    std::ofstream(files.back(), std::ios::binary) << portal::makePng(360, 640, colours[i]);
-  }
-  files.push_back((root_.path() / "readme.txt").string());
   int ended = 0;
-  auto screen = gtk_host::makeGuideScreen(files, [&] { ++ended; });
+  auto screen = gtk_host::makeGuideScreen(guideFiles(), [&] { ++ended; });
   show(*screen);
-  GtkWidget* carousel = find(screen->widget(), [](GtkWidget* w) { return ADW_IS_CAROUSEL(w); });
+  GtkWidget* carousel = carouselOf(*screen);
   ASSERT_TRUE(carousel);
   EXPECT_EQ(adw_carousel_get_n_pages(ADW_CAROUSEL(carousel)), 3u) << "pictures only";
   screenshot("guide");
@@ -98,6 +106,48 @@ TEST_F(SmallScreensTest, TheGuidePagesItsPicturesAndEndsOnceOnTheGoButton) {
   g_signal_emit_by_name(go, "clicked");
   EXPECT_EQ(ended, 1) << "the guide ends once";
   EXPECT_EQ(QXLogCollect::sharedInstance().logs().count("guide`0``"), 1u);
+}
+
+// Real drags, through the X server's pointer: the carousel keeps its pages within bounds and tells
+// nothing when a drag ends, so only the pointer itself shows where the finger was let go.
+TEST_F(SmallScreensTest, TheGuideEndsWhenADragIsLetGoAtOrBeyondItsLastPageAndOnlyThen) {
+  int ended = 0;
+  auto screen = gtk_host::makeGuideScreen(guideFiles(), [&] { ++ended; });
+  show(*screen);
+  GtkWidget* carousel = carouselOf(*screen);
+  ASSERT_TRUE(carousel);
+  XTestPointer pointer(carousel, [this](const std::function<bool()>& condition) {
+    return runUntil(condition, std::chrono::seconds(10));
+  });
+  if (!pointer.available()) GTEST_SKIP() << "drags need an X display with the XTEST extension";
+  ASSERT_TRUE(runUntil([&] { return gtk_widget_get_width(carousel) > 0; })) << "laid out";
+  // Room on the screen left of the window, for a drag a whole page long.
+  pointer.placeWindow(400, 0);
+  const double width = gtk_widget_get_width(carousel);
+  struct Drag {
+    const char* label;
+    unsigned page;
+    double from, to;  // in page widths across the carousel
+    int endedAfter;
+  };
+  const Drag drags[] = {
+      {"pulled back from the last page", 2, 0.5, 0.75, 0},
+      {"half a page on from the middle page", 1, 0.75, 0.25, 0},
+      {"a page on from the middle page, let go past the window's edge", 1, 0.97, -0.06, 1},
+  };
+  for (const Drag& drag : drags) {
+    SCOPED_TRACE(drag.label);
+    auto* pages = ADW_CAROUSEL(carousel);
+    adw_carousel_scroll_to(pages, adw_carousel_get_nth_page(pages, drag.page), FALSE);
+    ASSERT_TRUE(runUntil([&] {
+      return std::abs(adw_carousel_get_position(pages) - drag.page) < 1e-3;
+    })) << adw_carousel_get_position(pages);
+    ASSERT_TRUE(pointer.drag(drag.from * width, 300, (drag.to - drag.from) * width))
+        << "the window saw the whole drag";
+    EXPECT_EQ(ended, drag.endedAfter);
+  }
+  EXPECT_EQ(QXLogCollect::sharedInstance().logs().count("guide`0``"), 1u)
+      << "left on the last page";
 }
 
 TEST_F(SmallScreensTest, TheKeywordScreenShowsRecentWordsAndHandsOnAChosenSuggestion) {

@@ -11,6 +11,7 @@
 #include "base/value_json.h"
 #include "net/util_gzip.h"
 #include "net/util_m9.h"
+#include "portal/template_archive.h"
 #include "support/portal_fixture.h"
 
 namespace qx::portal {
@@ -30,6 +31,17 @@ std::string fileBytes(const std::filesystem::path& path) {
 std::string gzip(const std::string& text) {
   auto bytes = QXUtilGzip::gzipData(Bytes(text.begin(), text.end()));
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A PNG's width and height; nothing for bytes that are not one.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
+  auto be32 = [&](size_t at) {
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{be32(16), be32(20)}
+                                                          : std::pair{0u, 0u};
 }
 
 class PortalServerTest : public ::testing::Test {
@@ -101,15 +113,6 @@ TEST_F(PortalServerTest, PagesAndFilesNeedNoIdentityButRecordTheUserAgent) {
 }
 
 TEST_F(PortalServerTest, TheGamesPicturesAreDrawnPerGameAndTheDetailsNameThem) {
-  auto sizeOf = [](const std::string& png) {
-    auto be32 = [&](size_t at) {
-      std::uint32_t v = 0;
-      for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
-      return v;
-    };
-    return png.size() > 24 && png.compare(1, 3, "PNG") == 0 ? std::pair{be32(16), be32(20)}
-                                                            : std::pair{0u, 0u};
-  };
   struct Case {
     std::string path;
     int status;
@@ -123,7 +126,7 @@ TEST_F(PortalServerTest, TheGamesPicturesAreDrawnPerGameAndTheDetailsNameThem) {
     auto res = client().Get(c.path);
     ASSERT_TRUE(res) << c.path;
     EXPECT_EQ(res->status, c.status) << c.path;
-    EXPECT_EQ(sizeOf(res->body), c.size) << c.path;
+    EXPECT_EQ(pngSize(res->body), c.size) << c.path;
   }
   // Each game its own pictures, the same on every request.
   EXPECT_NE(client().Get("/files/icons/1001.png")->body,
@@ -310,10 +313,42 @@ TEST_F(PortalServerTest, TemplateArchiveOfferedCarriesItsVersionAndThePortalAddr
                            "cdetaillink/sipgamedetail.html", "cdetaillink/newslist.html"}) {
     EXPECT_TRUE(entries->count(page)) << page;
   }
+  // An upgrade that brought guide pictures would show the guide again after every template change.
+  for (const auto& [name, bytes] : *entries)
+    EXPECT_FALSE(name.starts_with("tiro_guide_images/")) << name;
 
   ASSERT_TRUE(portal->setTemplateVersion("2099010101"));
   auto current = parseJson(client().Get(target("/upgrade_templates.html", "tv=2099010101"))->body);
   EXPECT_FALSE(current.value()["upgrade"].asBool());
+}
+
+TEST(TemplateArchiveTest, TheArchiveTheClientShipsWithCarriesTheGuidesPictures) {
+  test::TempDir dir;
+  const auto write = [&](const std::string& name) {
+    const auto archive = dir.path() / name;
+    EXPECT_TRUE(writeTemplateArchive(defaultTemplateDir(), archive, "7", "http://127.0.0.1:1",
+                                     GuidePictures::Included));
+    return test::readArchive(archive);
+  };
+  const auto entries = write("html.zip");
+  ASSERT_TRUE(entries);
+  const std::pair<const char*, std::pair<std::uint32_t, std::uint32_t>> pictures[] = {
+      {"picture/guide_1.png", {360, 640}},
+      {"picture/guide_2.png", {360, 640}},
+      {"picture/guide_3.png", {360, 640}},
+      {"icon/userguide_bg@2x.png", {64, 64}},
+      {"icon/userguide_icon_Arrow@2x.png", {88, 88}},
+      {"icon/userguide_bottom_bg@2x.png", {720, 128}},
+      {"icon/userguide_slide@2x.png", {240, 8}},
+  };
+  for (const auto& [name, size] : pictures) {
+    const std::string path = std::string("tiro_guide_images/") + name;
+    ASSERT_TRUE(entries->count(path)) << path;
+    EXPECT_EQ(pngSize(entries->at(path)), size) << path;
+  }
+  EXPECT_NE(entries->at("tiro_guide_images/picture/guide_1.png"),
+            entries->at("tiro_guide_images/picture/guide_2.png"));
+  EXPECT_EQ(write("again.zip"), entries) << "drawn the same on every build";
 }
 
 TEST_F(PortalServerTest, SplashAndForumFollowTheirSettings) {

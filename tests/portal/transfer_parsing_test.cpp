@@ -94,8 +94,14 @@ TEST(CommandLineTest, ArchiveModeNeedsOnlyTheArchiveAndItsVersion) {
   EXPECT_EQ(line->templateArchive, "/tmp/html.zip");
   EXPECT_EQ(line->templateVersion, "7");
   EXPECT_EQ(line->portalBaseUrl, "http://127.0.0.1:18080");
+  EXPECT_FALSE(line->withGuide);
   const char* unversioned[] = {"kestrix-portal", "--template-archive", "/tmp/html.zip"};
   EXPECT_FALSE(parseCommandLine(3, unversioned));
+  const char* guided[] = {"kestrix-portal", "--with-guide",       "--template-archive",
+                          "/tmp/html.zip",  "--template-version", "7"};
+  line = parseCommandLine(static_cast<int>(std::size(guided)), guided);
+  ASSERT_TRUE(line) << line.status().message();
+  EXPECT_TRUE(line->withGuide);
 }
 
 TEST(CommandLineTest, RejectsMissingAndMalformedValues) {
@@ -108,6 +114,7 @@ TEST(CommandLineTest, RejectsMissingAndMalformedValues) {
       {"--port", "1", "--data", "/tmp/p", "--package-size", "=5"},
       {"--port", "1", "--data", "/tmp/p", "--bogus"},
       {"--port", "1", "--data"},
+      {"--port", "1", "--data", "/tmp/p", "--with-guide"},
   };
   for (auto args : bad) {
     args.insert(args.begin(), "kestrix-portal");

@@ -142,5 +142,31 @@ TEST(GuideModelTest, PicturesOnlyAndWhereItWasLeft) {
   EXPECT_EQ(recorded("guide`0``"), 1);
 }
 
+TEST(GuideModelTest, ADragLetGoAtOrBeyondTheLastPageEndsItThere) {
+  SandboxPlatform sandbox;
+  struct Case {
+    const char* label;
+    std::size_t from;
+    double offset, width;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"a swipe from the middle page onto the last", 1, 720, 360, true},
+      {"pulled on past the last page", 2, 790, 360, true},
+      {"pulled back from the last page", 2, 700, 360, false},
+      {"halfway to the last page", 1, 540, 360, false},
+      {"a tap on the first page", 0, 0, 360, false},
+      {"pages not laid out yet", 2, 720, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    GuideModel guide({"/g/1.png", "/g/2.png", "/g/3.png"});
+    guide.showPage(c.from);
+    EXPECT_EQ(guide.dragEnded(c.offset, c.width), c.ends);
+    EXPECT_EQ(guide.current(), c.ends ? 2u : c.from) << "ended on the last page";
+  }
+  EXPECT_FALSE(GuideModel({}).dragEnded(0, 360)) << "no pages";
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 class StartSequenceTest : public ::testing::Test {
  protected:
   // Runs the sequence past its splash and returns the stages it went through.
-  std::vector<StartStage> afterTheSplash(StartSequence*& sequence) {
+  std::vector<StartStage> afterTheSplash(StartSequence*& sequence, bool skipGuide = false) {
     sequence_ = std::make_unique<StartSequence>([this](StartStage s) { stages_.push_back(s); });
     sequence = sequence_.get();
     EXPECT_EQ(sequence->stage(), StartStage::Splash);
+    if (skipGuide) sequence->skipGuide();
     sandbox_.clock().advance(std::chrono::duration<double>(StartSequence::kSplashTime).count());
     EXPECT_TRUE(sandbox_.runUntil([&] { return !stages_.empty(); }));
     return stages_;
@@ -63,6 +64,15 @@ TEST_F(StartSequenceTest, TheGuideShowsOnceThenGoes) {
   EXPECT_EQ(sequence->stage(), StartStage::Tabs);
   EXPECT_TRUE(sandbox_.runUntil([&] { return !fs::exists(guideDir_); }));
   EXPECT_TRUE(StartSequence::guidePages().empty());
+}
+
+TEST_F(StartSequenceTest, ASkippedGuideLetsTheTabsFollowAndStaysForALaterStart) {
+  addGuideFiles({"1.png"});
+  StartSequence* sequence = nullptr;
+  EXPECT_EQ(afterTheSplash(sequence, true), std::vector{StartStage::Tabs});
+  EXPECT_EQ(StartSequence::guidePages().size(), 1u);
+  stages_.clear();
+  EXPECT_EQ(afterTheSplash(sequence), std::vector{StartStage::Guide});
 }
 
 TEST_F(StartSequenceTest, TheSplashImageIsTheBundlesDefaultOutsideAPeriod) {

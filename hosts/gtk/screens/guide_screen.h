@@ -1,11 +1,12 @@
 #pragma once
 // The first-launch guide: the pictures paged horizontally, the slider over the bottom band and
-// the go button. It ends (once) on the go button, the bottom band, or a tap on the last picture;
-// the model records where it was left.
+// the go button. It ends (once) on the go button, the bottom band, a tap on the last picture, or
+// a drag let go at or beyond the last picture; the model records where it was left.
 //
 // Main thread.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,15 @@ class GuideScreen final : public ScreenBase {
   ~GuideScreen() override;
 
  private:
+  // Where a press on the pictures began: the pointer's x and the carousel's position.
+  struct Press {
+    double x = 0;
+    double position = 0;
+  };
+
   GtkWidget* bottomBand();
+  void watchDrags();
+  void pointerEvent(GdkEvent* event);
   void pageChanged();
   void end();
 
@@ -29,6 +38,8 @@ class GuideScreen final : public ScreenBase {
   GtkWidget* carousel_ = nullptr;
   GtkWidget* slider_ = nullptr;
   AdwAnimation* slide_ = nullptr;
+  GtkEventController* pointer_ = nullptr;  // owned by the carousel
+  std::optional<Press> press_;
 };
 
 }  // namespace qx::gtk_host
