@@ -47,7 +47,7 @@ qx::Map QXDownloadRecord::encode() const {
   stored.reserve(1 + kStoredTexts.size() + kStoredLengths.size());
   stored.set(kVersionKey, kCurrentVersion);
   for (const auto& [key, member] : kStoredTexts)
-    if (auto text = (this->*member).get()) stored.set(key, *text);
+    if (auto text = (this->*member).get()) stored.set(key, std::move(*text));
   for (const auto& [key, member] : kStoredLengths) stored.set(key, (this->*member).load());
   return stored;
 }

@@ -51,13 +51,17 @@ class Flattener {
       refs.reserve(value.array().size());
       for (const Value& item : value.array()) refs.push_back(add(item, depth + 1));
     } else if (value.isMap()) {
-      std::vector<std::uint64_t> values;
-      for (const auto& [key, item] : value.map()) {
+      // The keys' references, then the values'.
+      const auto& map = value.map();
+      const auto kept = static_cast<std::size_t>(std::count_if(
+          map.begin(), map.end(), [](const auto& entry) { return !entry.second.isNull(); }));
+      refs.resize(2 * kept);
+      std::size_t at = 0;
+      for (const auto& [key, item] : map) {
         if (item.isNull()) continue;
-        refs.push_back(addText(key));
-        values.push_back(add(item, depth + 1));
+        refs[at] = addText(key);
+        refs[kept + at++] = add(item, depth + 1);
       }
-      refs.insert(refs.end(), values.begin(), values.end());
     }
     objects_[index].refs = std::move(refs);
     return index;
