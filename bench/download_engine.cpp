@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,13 @@ double selfCpu() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return cpuOf(u);
+}
+
+// The calling thread's alone: what a bookkeeping call costs, without the engine's other threads.
+double threadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 long statusKiB(const std::string& field) {
@@ -256,11 +264,11 @@ template <class F>
 std::pair<qx::bench::Samples, qx::bench::Samples> timeMs(int times, F&& f) {
   qx::bench::Samples wall, cpu;
   for (int i = 0; i < times; ++i) {
-    double c = selfCpu();
+    double c = threadCpu();
     auto start = SteadyClock::now();
     f(i);
     wall.add(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
-    cpu.add((selfCpu() - c) * 1000);
+    cpu.add((threadCpu() - c) * 1000);
   }
   return {wall, cpu};
 }
@@ -290,9 +298,9 @@ void overhead() {
       stored.push_back(record.encode());
     }
     qx::writeStoredRecords(QXDownloadEngine::getDownloadingCfgPath(), stored);
-    double loadCpu = selfCpu();
+    double loadCpu = threadCpu();
     engine.loadDownloadingCfg();
-    loadCpu = (selfCpu() - loadCpu) * 1000;
+    loadCpu = (threadCpu() - loadCpu) * 1000;
     auto add = timeMs(50, [&](int i) { engine.resumeWithGameID(gameID(i)); });
     auto pause = timeMs(50, [&](int i) { engine.pauseWithGameID(gameID(i)); });
     auto write = timeMs(50, [&](int i) {
