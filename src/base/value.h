@@ -34,7 +34,7 @@ class Map {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   Value& operator[](std::string_view key);  // inserts null when absent
   void set(std::string_view key, Value value);
-  void reserve(size_t entries) { entries_.reserve(entries); }
+  void reserve(size_t entries);
   bool erase(std::string_view key);
   // Defined after Value, which must be complete for the entries to be used.
   size_t size() const;
@@ -126,6 +126,7 @@ class Value {
 
 inline size_t Map::size() const { return entries_.size(); }
 inline bool Map::empty() const { return entries_.empty(); }
+inline void Map::reserve(size_t entries) { entries_.reserve(entries); }
 inline std::vector<Map::Entry>::const_iterator Map::begin() const { return entries_.begin(); }
 inline std::vector<Map::Entry>::const_iterator Map::end() const { return entries_.end(); }
 inline std::vector<Map::Entry>::iterator Map::begin() { return entries_.begin(); }
