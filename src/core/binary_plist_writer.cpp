@@ -30,7 +30,8 @@ enum Marker : std::uint8_t {
 struct Object {
   const Value* value = nullptr;  // null for a string
   std::string_view text;
-  std::vector<std::uint64_t> refs;  // an array's items; a dictionary's keys, then its values
+  // An array's items, or a dictionary's keys then its values: a range of the flattener's refs.
+  std::size_t firstRef = 0, refCount = 0;
 };
 
 class Flattener {
@@ -39,34 +40,42 @@ class Flattener {
   std::uint64_t add(const Value& value, std::size_t depth = 0) {
     if (value.isString()) return addText(value.text());
     const std::uint64_t index = objects_.size();
-    objects_.push_back({&value, {}, {}});
+    objects_.push_back({&value, {}});
     if (value.isNull()) status_ = Status::error("a property list cannot hold a null value");
     if (depth >= kMaxValueNesting && (value.isArray() || value.isMap())) {
       status_ = Status::error("a property list cannot nest deeper than " +
                               std::to_string(kMaxValueNesting) + " levels");
       return index;
     }
-    std::vector<std::uint64_t> refs;
+    // The object's range is taken before its children add theirs, and filled by position: the
+    // children's additions may move the refs.
+    const std::size_t first = refs_.size();
+    std::size_t count = 0;
     if (value.isArray()) {
-      refs.reserve(value.array().size());
-      for (const Value& item : value.array()) refs.push_back(add(item, depth + 1));
+      const Array& items = value.array();
+      count = items.size();
+      refs_.resize(first + count);
+      for (std::size_t at = 0; at < items.size(); ++at)
+        refs_[first + at] = add(items[at], depth + 1);
     } else if (value.isMap()) {
-      // The keys' references, then the values'.
       const auto& map = value.map();
       const auto kept = static_cast<std::size_t>(std::count_if(
           map.begin(), map.end(), [](const auto& entry) { return !entry.second.isNull(); }));
-      refs.resize(2 * kept);
+      count = 2 * kept;
+      refs_.resize(first + count);
       std::size_t at = 0;
       for (const auto& [key, item] : map) {
         if (item.isNull()) continue;
-        refs[at] = addText(key);
-        refs[kept + at++] = add(item, depth + 1);
+        refs_[first + at] = addText(key);
+        refs_[first + kept + at++] = add(item, depth + 1);
       }
     }
-    objects_[index].refs = std::move(refs);
+    objects_[index].firstRef = first;
+    objects_[index].refCount = count;
     return index;
   }
   const std::vector<Object>& objects() const { return objects_; }
+  const std::vector<std::uint64_t>& refs() const { return refs_; }
   const Status& status() const { return status_; }
 
  private:
@@ -108,6 +117,7 @@ class Flattener {
     std::uint64_t index = kEmptySlot;
   };
   std::vector<Object> objects_;
+  std::vector<std::uint64_t> refs_;
   std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::size_t texts_ = 0;
   Status status_;
@@ -195,7 +205,8 @@ void putText(std::string& out, std::string_view text) {
   for (std::uint16_t unit : units) putBigEndian(out, unit, 2);
 }
 
-void putObject(std::string& out, const Object& object, int refSize) {
+void putObject(std::string& out, const Object& object, const std::vector<std::uint64_t>& refs,
+               int refSize) {
   if (!object.value) return putText(out, object.text);
   const Value& value = *object.value;
   switch (value.kind()) {
@@ -217,9 +228,9 @@ void putObject(std::string& out, const Object& object, int refSize) {
     case Value::Kind::Array:
     case Value::Kind::Map: {
       const bool isArray = value.isArray();
-      putMarker(out, isArray ? kArray : kDict,
-                isArray ? object.refs.size() : object.refs.size() / 2);
-      for (std::uint64_t ref : object.refs) putBigEndian(out, ref, refSize);
+      putMarker(out, isArray ? kArray : kDict, isArray ? object.refCount : object.refCount / 2);
+      for (std::size_t at = 0; at < object.refCount; ++at)
+        putBigEndian(out, refs[object.firstRef + at], refSize);
       return;
     }
     case Value::Kind::Null:
@@ -242,7 +253,7 @@ Result<std::string> writeBinaryPropertyList(const Value& value) {
   offsets.reserve(objects.size());
   for (const Object& object : objects) {
     offsets.push_back(out.size());
-    putObject(out, object, refSize);
+    putObject(out, object, flat.refs(), refSize);
   }
   const std::uint64_t tableOffset = out.size();
   const int offsetSize = bytesFor(tableOffset);
