@@ -259,25 +259,33 @@ int silentPort() {
   return ntohs(address.sin_port);
 }
 
-// Wall and CPU milliseconds of each call.
-template <class F>
-std::pair<qx::bench::Samples, qx::bench::Samples> timeMs(int times, F&& f) {
+// Wall and CPU milliseconds of each call timed.
+struct Timed {
   qx::bench::Samples wall, cpu;
-  for (int i = 0; i < times; ++i) {
+  template <class F>
+  void time(F&& f) {
     double c = threadCpu();
     auto start = SteadyClock::now();
-    f(i);
+    f();
     wall.add(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
     cpu.add((threadCpu() - c) * 1000);
   }
-  return {wall, cpu};
-}
+  std::string cell() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.2f / %6.2f, %6.2f", wall.median(), wall.p99(),
+                  cpu.median());
+    return text;
+  }
+};
+
+constexpr int kWrites = 200;
 
 void overhead() {
   auto& engine = QXDownloadEngine::downloadEngine();
   std::string base = "http://127.0.0.1:" + std::to_string(silentPort()) + "/";
   std::printf(
-      "engine bookkeeping, 50 calls each: wall ms median / p99, CPU ms median. An add and a write "
+      "engine bookkeeping, 50 adds and pauses, 200 writes: wall ms median / p99, CPU ms median of "
+      "the calling thread. An add and a write "
       "change what the queue file holds and rewrite it (fsync included); a pause changes nothing "
       "stored and leaves the file alone\n");
   std::printf("%8s %22s %22s %22s %14s %22s\n", "records", "add", "pause", "queue-file write",
@@ -301,25 +309,23 @@ void overhead() {
     double loadCpu = threadCpu();
     engine.loadDownloadingCfg();
     loadCpu = (threadCpu() - loadCpu) * 1000;
-    auto add = timeMs(50, [&](int i) { engine.resumeWithGameID(gameID(i)); });
-    auto pause = timeMs(50, [&](int i) { engine.pauseWithGameID(gameID(i)); });
-    auto write = timeMs(50, [&](int i) {
-      engine.getDownloadRecordWithGameID(gameID(i))->tempLenth += 1;
-      engine.updateDownloadingCfg();
-    });
-    // The floor under every write on this disk: the same rename and fsyncs for 100 bytes.
-    auto floor = timeMs(50, [&](int) {
-      qx::writeFileAtomically(QXDownloadEngine::getDownloadingCfgPath().parent_path() / "floor",
-                              std::string(100, 'x'));
-    });
-    auto cell = [](const std::pair<qx::bench::Samples, qx::bench::Samples>& t) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%6.2f / %6.2f, %6.2f", t.first.median(), t.first.p99(),
-                    t.second.median());
-      return std::string(text);
-    };
-    std::printf("%8d %22s %22s %22s %14.2f %22s\n", count, cell(add).c_str(), cell(pause).c_str(),
-                cell(write).c_str(), loadCpu, cell(floor).c_str());
+    Timed add, pause, write, floor;
+    for (int i = 0; i < 50; ++i) add.time([&] { engine.resumeWithGameID(gameID(i)); });
+    for (int i = 0; i < 50; ++i) pause.time([&] { engine.pauseWithGameID(gameID(i)); });
+    // Each write is followed by the disk's floor under it, the same rename and fsyncs for 100
+    // bytes, so that both meet the same disk.
+    for (int i = 0; i < kWrites; ++i) {
+      write.time([&] {
+        engine.getDownloadRecordWithGameID(gameID(i % count))->tempLenth += 1;
+        engine.updateDownloadingCfg();
+      });
+      floor.time([&] {
+        qx::writeFileAtomically(QXDownloadEngine::getDownloadingCfgPath().parent_path() / "floor",
+                                std::string(100, 'x'));
+      });
+    }
+    std::printf("%8d %22s %22s %22s %14.2f %22s\n", count, add.cell().c_str(), pause.cell().c_str(),
+                write.cell().c_str(), loadCpu, floor.cell().c_str());
   }
 }
 
