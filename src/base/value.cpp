@@ -53,14 +53,17 @@ bool Value::hasChildren() const {
   return (isArray() && !array().empty()) || (isMap() && !map().empty());
 }
 
-// Leaves this value's containers empty, so destroying it no longer descends.
+// Leaves this value's containers empty, so destroying it no longer descends. Only children with
+// children of their own are moved out: the others go with their container, a level down at most.
 void Value::moveChildrenTo(Array& into) {
   if (isArray()) {
     Array items = std::move(std::get<Array>(v_));
-    for (Value& item : items) into.push_back(std::move(item));
+    for (Value& item : items)
+      if (item.hasChildren()) into.push_back(std::move(item));
   } else if (isMap()) {
     Map entries = std::move(std::get<Map>(v_));
-    for (auto& entry : entries) into.push_back(std::move(entry.second));
+    for (auto& entry : entries)
+      if (entry.second.hasChildren()) into.push_back(std::move(entry.second));
   }
 }
 
