@@ -9,8 +9,8 @@
 // throughput over the tool's, and the engine process's peak memory.
 //
 // Part 2: with 100 to 10,000 records in the download list, the cost of one add, one pause, one
-// queue-file write and one load, beside the cost of the same atomic write of a 100-byte file
-// (the disk's floor under every write).
+// queue-file write and one load, beside the cost of the same atomic write of as many bytes as
+// the queue file holds (the disk's floor under every write).
 
 #include "apps/download_engine.h"
 
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -289,7 +290,7 @@ void overhead() {
       "change what the queue file holds and rewrite it (fsync included); a pause changes nothing "
       "stored and leaves the file alone\n");
   std::printf("%8s %22s %22s %22s %14s %22s\n", "records", "add", "pause", "queue-file write",
-              "load (CPU ms)", "100-byte file write");
+              "load (CPU ms)", "same-size file write");
   auto gameID = [](int i) { return "com.bench.game" + std::to_string(i) + "_1.0"; };
   for (int count : {100, 1000, 5000, 10000}) {
     for (const auto& record : engine.getDownloadList())
@@ -310,10 +311,11 @@ void overhead() {
     engine.loadDownloadingCfg();
     loadCpu = (threadCpu() - loadCpu) * 1000;
     Timed add, pause, write, floor;
-    for (int i = 0; i < 50; ++i) add.time([&] { engine.resumeWithGameID(gameID(i)); });
-    for (int i = 0; i < 50; ++i) pause.time([&] { engine.pauseWithGameID(gameID(i)); });
-    // Each write is followed by the disk's floor under it, the same rename and fsyncs for 100
-    // bytes, so that both meet the same disk.
+    // Each write is followed by the disk's floor under it: the same temporary file, fsyncs and
+    // rename for as many bytes, so that both meet the same disk. The writes come first, before
+    // the adds start transfers whose ends write the list from other threads.
+    const std::string sameSize(
+        std::filesystem::file_size(QXDownloadEngine::getDownloadingCfgPath()), 'x');
     for (int i = 0; i < kWrites; ++i) {
       write.time([&] {
         engine.getDownloadRecordWithGameID(gameID(i % count))->tempLenth += 1;
@@ -321,9 +323,11 @@ void overhead() {
       });
       floor.time([&] {
         qx::writeFileAtomically(QXDownloadEngine::getDownloadingCfgPath().parent_path() / "floor",
-                                std::string(100, 'x'));
+                                sameSize);
       });
     }
+    for (int i = 0; i < 50; ++i) add.time([&] { engine.resumeWithGameID(gameID(i)); });
+    for (int i = 0; i < 50; ++i) pause.time([&] { engine.pauseWithGameID(gameID(i)); });
     std::printf("%8d %22s %22s %22s %14.2f %22s\n", count, add.cell().c_str(), pause.cell().c_str(),
                 write.cell().c_str(), loadCpu, floor.cell().c_str());
   }

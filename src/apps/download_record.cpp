@@ -45,10 +45,11 @@ bool QXDownloadRecord::isDownloadFinish() const {
 qx::Map QXDownloadRecord::encode() const {
   qx::Map stored;
   stored.reserve(1 + kStoredTexts.size() + kStoredLengths.size());
-  stored.set(kVersionKey, kCurrentVersion);
+  // The stored keys are distinct.
+  stored.append(kVersionKey, kCurrentVersion);
   for (const auto& [key, member] : kStoredTexts)
-    if (auto text = (this->*member).get()) stored.set(key, std::move(*text));
-  for (const auto& [key, member] : kStoredLengths) stored.set(key, (this->*member).load());
+    if (auto text = (this->*member).get()) stored.append(key, std::move(*text));
+  for (const auto& [key, member] : kStoredLengths) stored.append(key, (this->*member).load());
   return stored;
 }
 

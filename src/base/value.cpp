@@ -26,6 +26,10 @@ Value& Map::operator[](std::string_view key) {
 
 void Map::set(std::string_view key, Value value) { (*this)[key] = std::move(value); }
 
+void Map::append(std::string_view key, Value value) {
+  entries_.emplace_back(std::string(key), std::move(value));
+}
+
 bool Map::erase(std::string_view key) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->first == key) {

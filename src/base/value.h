@@ -34,6 +34,8 @@ class Map {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   Value& operator[](std::string_view key);  // inserts null when absent
   void set(std::string_view key, Value value);
+  // For a key the map does not hold, as the caller knows: no look-up.
+  void append(std::string_view key, Value value);
   void reserve(size_t entries);
   bool erase(std::string_view key);
   // Defined after Value, which must be complete for the entries to be used.

@@ -66,7 +66,7 @@ class Flattener {
       std::size_t at = 0;
       for (const auto& [key, item] : map) {
         if (item.isNull()) continue;
-        refs_[first + at] = addText(key);
+        refs_[first + at] = addKey(at, key);
         refs_[first + kept + at++] = add(item, depth + 1);
       }
     }
@@ -99,6 +99,14 @@ class Flattener {
     }
   }
 
+  // The maps of a list mostly share their keys in the same order: the last map's key at that
+  // place is the first guess, before the look-up.
+  std::uint64_t addKey(std::size_t place, std::string_view key) {
+    if (place < lastKeys_.size() && objects_[lastKeys_[place]].text == key) return lastKeys_[place];
+    if (place >= lastKeys_.size()) lastKeys_.resize(place + 1);
+    return lastKeys_[place] = addText(key);
+  }
+
   void growSlots() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{});
@@ -118,7 +126,8 @@ class Flattener {
   };
   std::vector<Object> objects_;
   std::vector<std::uint64_t> refs_;
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  std::vector<Slot> slots_;              // a power of two in size, at most half full
+  std::vector<std::uint64_t> lastKeys_;  // the objects of the last map's keys, by place
   std::size_t texts_ = 0;
   Status status_;
 };
