@@ -88,7 +88,6 @@ GtkWidget* MyGamesScreen::buildGrid() {
   return grid;
 }
 
-// The update page counts its own list when it shows; otherwise the engine's list gives the badge.
 bool MyGamesScreen::showPart(const std::string& part) {
   for (int item = 0; item < 3; ++item) {
     if (part != kBarItems[item]) continue;
@@ -98,6 +97,7 @@ bool MyGamesScreen::showPart(const std::string& part) {
   return false;
 }
 
+// The update page counts its own list when it shows; otherwise the engine's list gives the badge.
 void MyGamesScreen::reload() {
   model_.reload();
   render();
