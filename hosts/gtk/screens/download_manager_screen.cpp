@@ -164,27 +164,30 @@ GtkWidget* DownloadManagerScreen::downloadingRow(const DownloadingRow& row) {
   live_[id] = live;
 
   if (row.busy) gtk_box_append(GTK_BOX(box), spinner());
-  if (row.pauseShown) {
-    GtkWidget* pause = textButton("暂停");
-    on(pause, "clicked", [this, id] {
-      model_.downloading().pauseRow(id);
-      render();
-    });
-    gtk_box_append(GTK_BOX(box), pause);
-  }
-  if (row.continueShown) {
-    GtkWidget* resume = textButton("继续", "suggested-action");
-    on(resume, "clicked", [this, id] {
-      model_.downloading().continueRow(id);
-      render();
-    });
-    gtk_box_append(GTK_BOX(box), resume);
-  }
-  on(listRow, "activate", [this, id] {
-    model_.downloading().toggleMark(id);
+  if (row.pauseShown)
+    gtk_box_append(GTK_BOX(box), actingButton("暂停", nullptr,
+                                              [this, id] { model_.downloading().pauseRow(id); }));
+  if (row.continueShown)
+    gtk_box_append(GTK_BOX(box), actingButton("继续", "suggested-action", [this, id] {
+                     model_.downloading().continueRow(id);
+                   }));
+  actOn(listRow, "activate", [this, id] { model_.downloading().toggleMark(id); });
+  return listRow;
+}
+
+void DownloadManagerScreen::actOn(gpointer widget, const char* signal,
+                                  std::function<void()> action) {
+  on(widget, signal, [this, action = std::move(action)] {
+    action();
     render();
   });
-  return listRow;
+}
+
+GtkWidget* DownloadManagerScreen::actingButton(const char* title, const char* style,
+                                               std::function<void()> action) {
+  GtkWidget* button = textButton(title, style);
+  actOn(button, "clicked", std::move(action));
+  return button;
 }
 
 GtkWidget* DownloadManagerScreen::downloadedRow(const DownloadedRow& row) {
@@ -196,18 +199,10 @@ GtkWidget* DownloadManagerScreen::downloadedRow(const DownloadedRow& row) {
   gtk_box_append(GTK_BOX(box), iconFromUrl(row.record->iconUrl.get().value_or("")));
   gtk_box_append(GTK_BOX(box), textColumn({row.name, row.status}));
   if (row.busy) gtk_box_append(GTK_BOX(box), spinner());
-  if (row.installShown && !editing) {
-    GtkWidget* install = textButton("安装", "suggested-action");
-    on(install, "clicked", [this, id] {
-      model_.downloaded().install(id);
-      render();
-    });
-    gtk_box_append(GTK_BOX(box), install);
-  }
-  on(listRow, "activate", [this, id] {
-    model_.downloaded().toggleMark(id);
-    render();
-  });
+  if (row.installShown && !editing)
+    gtk_box_append(GTK_BOX(box), actingButton("安装", "suggested-action",
+                                              [this, id] { model_.downloaded().install(id); }));
+  actOn(listRow, "activate", [this, id] { model_.downloaded().toggleMark(id); });
   return listRow;
 }
 

@@ -39,6 +39,9 @@ class DownloadManagerScreen final : public ScreenBase {
   void renderDownloaded();
   GtkWidget* downloadingRow(const DownloadingRow& row);
   GtkWidget* downloadedRow(const DownloadedRow& row);
+  // A row's tap or button: the action, then the list drawn again from the model.
+  void actOn(gpointer widget, const char* signal, std::function<void()> action);
+  GtkWidget* actingButton(const char* title, const char* style, std::function<void()> action);
   void updateLive(const QXDownloadRecordPtr& record);
   void batch(void (DownloadingModel::*run)(std::function<void()>));
 
