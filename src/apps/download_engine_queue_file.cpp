@@ -4,7 +4,7 @@
 void QXDownloadEngine::updateDownloadingCfg() { list_.write(); }
 
 void QXDownloadEngine::updateDownloadingCfgAysn() {
-  engineTaskQueue().background([this] { list_.writeIgnoringBatch(); });
+  engineTaskQueue().background([this] { list_.writeAndFold(); });
 }
 
 std::optional<QXDownloadEngine::Records> QXDownloadEngine::loadDownloadingCfg() {

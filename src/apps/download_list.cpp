@@ -3,9 +3,7 @@
 #include <unordered_set>
 
 #include "base/log.h"
-#include "core/atomic_file.h"
 #include "core/damaged_file.h"
-#include "core/property_list.h"
 #include "core/stored_list.h"
 
 namespace qx {
@@ -90,18 +88,17 @@ void DownloadList::writeIgnoringBatch() {
   Array stored;
   stored.reserve(records_.size());
   for (const auto& record : records_) stored.emplace_back(record->encode());
-  Value content(std::move(stored));
-  // Compared before encoding: the property-list writer is most of a write's CPU time.
-  if (content == fileContent_) return;
-  auto bytes = encodePropertyList(content);
   // A failed write is not fatal: the next change writes the whole list again.
-  Status status = bytes ? writeFileAtomically(file_, *bytes) : bytes.status();
-  if (!status) {
+  if (Status status = storage_.save(Value(std::move(stored))); !status)
     logLine("download queue not saved: " + status.message());
-    fileContent_.reset();
-    return;
-  }
-  fileContent_ = std::move(content);
+}
+
+void DownloadList::writeAndFold() {
+  std::lock_guard guard(mutex_);
+  writeIgnoringBatch();
+  if (keepUnreadableFile_) return;
+  if (Status status = storage_.fold(); !status)
+    logLine("download queue not folded into its file: " + status.message());
 }
 
 void DownloadList::writeIfDue(double now) {
@@ -115,27 +112,25 @@ void DownloadList::writeIfDue(double now) {
 std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
   // Read under the lock too: a record removed between the read and the appending would come back.
   std::lock_guard guard(mutex_);
-  auto stored = readStoredValue(file_);
-  if (!stored || !(stored->isNull() || stored->isArray())) {
-    const std::string reason = stored ? "it holds no list" : stored.status().message();
+  Status read = storage_.load();
+  const Value& stored = storage_.stored();
+  if (!read || !(stored.isNull() || stored.isArray())) {
+    const std::string reason = read ? "it holds no list" : read.message();
     // A file that cannot be moved aside must not be overwritten by the next change either.
     keepUnreadableFile_ = !setAsideDamagedFile(
-        file_, reason, "the download queue starts empty; partial files stay where they are");
-    fileContent_.reset();
+        file(), reason, "the download queue starts empty; partial files stay where they are");
+    storage_.forget();
     return std::nullopt;
   }
-  if (!allCurrent(stored->array())) keepUnreadableFile_ = true;
-  if (stored->isNull()) {
-    fileContent_.reset();
-    return std::nullopt;
-  }
+  if (!allCurrent(stored.array())) keepUnreadableFile_ = true;
+  if (stored.isNull()) return std::nullopt;
 
   std::unordered_set<std::string> listed;
   for (const auto& record : records_)
     if (auto gameID = record->gameID.get()) listed.insert(*gameID);
   std::vector<QXDownloadRecordPtr> loaded;
-  loaded.reserve(stored->array().size());
-  for (const Value& item : stored->array()) {
+  loaded.reserve(stored.array().size());
+  for (const Value& item : stored.array()) {
     auto record = QXDownloadRecord::decode(item.map());
     loaded.push_back(record);
     auto gameID = record->gameID.get();
@@ -143,7 +138,6 @@ std::optional<std::vector<QXDownloadRecordPtr>> DownloadList::load() {
     record->dowloadState = QXDownloadStatePaused;
     records_.push_back(record);
   }
-  fileContent_ = std::move(*stored);
   return loaded;
 }
 

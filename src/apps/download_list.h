@@ -6,11 +6,12 @@
 // writing the file, which takes it again. Every member takes it; lock() lets the engine hold it
 // across several steps.
 //
-// The file is rewritten whole. A file that exists but cannot be read (truncated, garbage, records
-// of another version) loads as an empty queue and is kept as it is until the list changes, so a
-// read failure never turns into lost downloads by itself. A write of what the file already holds
-// (as last read or written) is skipped: each write costs an fsync, and a command that changed
-// nothing leaves the file untouched.
+// A change is appended to the file's journal (core/journaled_array_file.h) and the two are folded
+// into the file alone when the client resigns. A file that exists but cannot be read (truncated,
+// garbage, records of another version) loads as an empty queue and is kept as it is until the
+// list changes, so a read failure never turns into lost downloads by itself. A write of what is
+// stored already (as last read or written) is skipped: each write costs an fsync, and a command
+// that changed nothing leaves the files untouched.
 
 #include <filesystem>
 #include <mutex>
@@ -20,15 +21,16 @@
 
 #include "apps/download_record.h"
 #include "base/value.h"
+#include "core/journaled_array_file.h"
 
 namespace qx {
 
 class DownloadList {
  public:
-  explicit DownloadList(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit DownloadList(std::filesystem::path file) : storage_(std::move(file)) {}
 
   std::recursive_mutex& lock() const { return mutex_; }
-  const std::filesystem::path& file() const { return file_; }
+  const std::filesystem::path& file() const { return storage_.file(); }
 
   std::vector<QXDownloadRecordPtr> records() const;
   size_t size() const;
@@ -47,6 +49,9 @@ class DownloadList {
   void write();
   // Writes the list whether or not a batch runs.
   void writeIgnoringBatch();
+  // Writes the list whether or not a batch runs and leaves it in the file alone, journal folded
+  // in: for when the client goes away.
+  void writeAndFold();
   // Writes unless a batch runs or the last write is less than a second old (at monotonic time
   // `now`, in seconds): transfer progress is saved about once a second, not at every read.
   void writeIfDue(double now);
@@ -61,11 +66,10 @@ class DownloadList {
   void changed() { keepUnreadableFile_ = false; }
 
   mutable std::recursive_mutex mutex_;
-  std::filesystem::path file_;
+  JournaledArrayFile storage_;
   std::vector<QXDownloadRecordPtr> records_;
   bool batch_ = false;
   bool keepUnreadableFile_ = false;
-  std::optional<Value> fileContent_;  // what the file holds, as last read or written
   std::optional<double> lastWrite_;   // monotonic seconds, for writeIfDue()
 };
 

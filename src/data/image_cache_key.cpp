@@ -4,19 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/fnv_hash.h"
+
 namespace qx {
 namespace {
 
 constexpr std::size_t kMaxExtension = 8;
-
-std::uint64_t fnv1a64(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ULL;
-  }
-  return hash;
-}
 
 // The extension of the path's last component: the text after its last ".", letters and digits
 // only, lower-cased; empty when anything else is there.

@@ -178,7 +178,7 @@ TEST_F(DownloadEngineTest, AddingAQueuedGameAgainChangesNothing) {
   record->url.set(silent.url("twice.ipa"));
   engine().addWithDownloadRecord(record);
   auto request = record->request.get();
-  ReplaceCounter writes(QXDownloadEngine::getDownloadingCfgPath());
+  SaveCounter writes(JournaledArrayFile(QXDownloadEngine::getDownloadingCfgPath()));
 
   auto copy = std::make_shared<QXDownloadRecord>();
   copy->gameID.set(record->gameID.get());
@@ -240,7 +240,7 @@ TEST_F(DownloadEngineTest, BatchesWriteTheQueueFileOnceAndCallTheirFinishBlock) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ReplaceCounter writes(QXDownloadEngine::getDownloadingCfgPath());
+    SaveCounter writes(JournaledArrayFile(QXDownloadEngine::getDownloadingCfgPath()));
     bool finished = false;
     (engine().*c.batch)(restored, [&] { finished = true; });
     EXPECT_TRUE(finished);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apps/download_engine.h"
+#include "core/journaled_array_file.h"
 #include "core/stored_list.h"
 #include "support/portal_fixture.h"
 #include "support/sandbox_platform.h"
@@ -76,14 +77,15 @@ inline std::uintmax_t sizeOf(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
-// Counts the times a file is replaced (written to a temporary file and renamed over it).
-class ReplaceCounter {
+// Counts the saves of a journaled file: each one, appended or rewritten whole, ends by writing
+// the journal and closing it.
+class SaveCounter {
  public:
-  explicit ReplaceCounter(const std::filesystem::path& file) : name_(file.filename()) {
+  explicit SaveCounter(const JournaledArrayFile& file) : name_(file.journal().filename()) {
     fd_ = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO);
+    inotify_add_watch(fd_, file.journal().parent_path().c_str(), IN_CLOSE_WRITE);
   }
-  ~ReplaceCounter() { close(fd_); }
+  ~SaveCounter() { close(fd_); }
   int count() {
     alignas(inotify_event) char buffer[4096];
     for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
@@ -195,11 +197,10 @@ class DownloadTest : public ::testing::Test {
   }
   std::vector<std::string> storedGameIDs() {
     std::vector<std::string> ids;
-    auto stored = readStoredRecords(QXDownloadEngine::getDownloadingCfgPath(),
-                                    QXDownloadRecord::kCurrentVersion);
-    if (stored)
-      for (const auto& map : *stored)
-        ids.push_back(QXDownloadRecord::decode(map)->gameID.get().value_or("?"));
+    JournaledArrayFile stored(QXDownloadEngine::getDownloadingCfgPath());
+    if (stored.load())
+      for (const auto& item : stored.stored().array())
+        ids.push_back(QXDownloadRecord::decode(item.map())->gameID.get().value_or("?"));
     return ids;
   }
   bool runUntil(const std::function<bool()>& condition) {

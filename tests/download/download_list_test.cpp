@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/atomic_file.h"
+#include "core/journaled_array_file.h"
 #include "core/stored_list.h"
 #include "support/temp_dir.h"
 
@@ -33,10 +34,12 @@ class DownloadListTest : public ::testing::Test {
     ASSERT_TRUE(qx::writeStoredRecords(file(), stored));
   }
   std::filesystem::path file() const { return dir_ / "downloading.cfg"; }
+  // As the next start finds them: the file with its journal applied.
   std::vector<std::optional<std::string>> storedIDs() const {
-    auto stored = qx::readStoredRecords(file(), QXDownloadRecord::kCurrentVersion);
+    qx::JournaledArrayFile stored(file());
+    EXPECT_TRUE(stored.load());
     std::vector<std::optional<std::string>> ids;
-    for (const auto& map : *stored) ids.push_back(qx::Value(map)["gameID"].stringValue());
+    for (const auto& item : stored.stored().array()) ids.push_back(item["gameID"].stringValue());
     return ids;
   }
 
@@ -164,33 +167,53 @@ TEST_F(DownloadListTest, WritesAreHeldBackWhileABatchRuns) {
   EXPECT_EQ(storedIDs(), (std::vector<std::optional<std::string>>{"b_1"}));
 }
 
-// A rewrite replaces the file (a new inode); an unchanged list leaves it alone, and progress is
-// saved at most once a second.
-TEST_F(DownloadListTest, FileIsRewrittenOnlyWhenItsContentChangesAndProgressAtMostOnceASecond) {
-  auto inode = [&] {
-    struct stat info {};
-    return ::stat(file().c_str(), &info) == 0 ? info.st_ino : 0;
+// Whether anything was stored shows in the file (a rewrite is a new inode) or in its journal (an
+// append makes it longer). An unchanged list stores nothing, and progress at most once a second.
+TEST_F(DownloadListTest, ChangesAreStoredOnlyWhenTheListChangesAndProgressAtMostOnceASecond) {
+  auto stamp = [&] {
+    struct stat file {}, journal {};
+    ::stat(this->file().c_str(), &file);
+    ::stat((this->file().string() + ".journal").c_str(), &journal);
+    return std::pair(file.st_ino, journal.st_size);
   };
   store({record("a_1"), record("b_1")});
   ASSERT_TRUE(list_.load());
-  const ino_t stored = inode();
+  const auto stored = stamp();
   list_.write();
   list_.writeIgnoringBatch();
-  EXPECT_EQ(inode(), stored) << "restoring paused changed nothing the file holds";
+  list_.writeAndFold();
+  EXPECT_EQ(stamp(), stored) << "restoring paused changed nothing stored";
 
   list_.find("a_1")->tempLenth = 5;
   list_.writeIfDue(100.0);
   list_.writeIfDue(100.9);
-  EXPECT_EQ(inode(), stored) << "less than a second since the first progress";
+  EXPECT_EQ(stamp(), stored) << "less than a second since the first progress";
   list_.writeIfDue(101.0);
-  EXPECT_NE(inode(), stored);
-  auto written = qx::readStoredRecords(file(), QXDownloadRecord::kCurrentVersion);
-  EXPECT_EQ(qx::Value(written->at(0))["tempLenth"], qx::Value(5));
+  EXPECT_NE(stamp(), stored);
+  EXPECT_EQ(list_.find("a_1")->tempLenth, 5);
+  qx::DownloadList next(file());
+  EXPECT_EQ(next.load()->at(0)->tempLenth, 5);
 
-  const ino_t progressed = inode();
+  const auto progressed = stamp();
   list_.write();
   list_.writeIfDue(102.5);
-  EXPECT_EQ(inode(), progressed) << "nothing changed since";
+  EXPECT_EQ(stamp(), progressed) << "nothing changed since";
+}
+
+// When the client goes away the file alone holds the queue, for whoever reads it without the
+// journal.
+TEST_F(DownloadListTest, WriteAndFoldLeavesTheWholeQueueInTheFile) {
+  store({record("a_1")});
+  ASSERT_TRUE(list_.load());
+  list_.put(record("b_1"));
+  list_.write();
+  list_.put(record("c_1"));
+  list_.writeAndFold();
+  auto stored = qx::readStoredRecords(file(), QXDownloadRecord::kCurrentVersion);
+  ASSERT_TRUE(stored);
+  std::vector<std::optional<std::string>> ids;
+  for (const auto& map : *stored) ids.push_back(qx::Value(map)["gameID"].stringValue());
+  EXPECT_EQ(ids, (std::vector<std::optional<std::string>>{"a_1", "b_1", "c_1"}));
 }
 
 }  // namespace
