@@ -9,8 +9,9 @@
 // throughput over the tool's, and the engine process's peak memory.
 //
 // Part 2: with 100 to 10,000 records in the download list, the cost of one add, one pause, one
-// queue-file write and one load, beside the cost of the same atomic write of as many bytes as
-// the queue file holds (the disk's floor under every write).
+// queue-file write and one load. Beside the write, how many of them rewrote the file whole
+// (folding the journal), and the disk's floors under it: an append and flush of as many bytes as
+// the journal grew by, and the atomic rewrite of as many bytes as the queue file holds.
 
 #include "apps/download_engine.h"
 
@@ -18,6 +19,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include "core/atomic_file.h"
 #include "core/stored_list.h"
 #include "net/http/http_request.h"
+#include "platform/os_file.h"
 #include "samples.h"
 #include "support/portal_fixture.h"
 #include "support/sandbox_platform.h"
@@ -271,6 +274,11 @@ struct Timed {
     wall.add(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
     cpu.add((threadCpu() - c) * 1000);
   }
+  std::string wallCell() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%6.2f / %6.2f", wall.median(), wall.p99());
+    return text;
+  }
   std::string cell() const {
     char text[64];
     std::snprintf(text, sizeof text, "%6.2f / %6.2f, %6.2f", wall.median(), wall.p99(),
@@ -279,19 +287,26 @@ struct Timed {
   }
 };
 
-constexpr int kWrites = 200;
+constexpr int kWrites = 1000;
+
+ino_t inodeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
 
 void overhead() {
   auto& engine = QXDownloadEngine::downloadEngine();
   std::string base = "http://127.0.0.1:" + std::to_string(silentPort()) + "/";
   std::printf(
-      "engine bookkeeping, 50 adds and pauses, 200 writes: wall ms median / p99, CPU ms median of "
-      "the calling thread. An add and a write "
-      "change what the queue file holds and rewrite it (fsync included); a pause changes nothing "
-      "stored and leaves the file alone\n");
-  std::printf("%8s %22s %22s %22s %14s %22s\n", "records", "add", "pause", "queue-file write",
-              "load (CPU ms)", "same-size file write");
+      "engine bookkeeping, 50 adds and pauses, %d writes: wall ms median / p99, CPU ms median of "
+      "the calling thread. An add and a write change what the queue holds and store it (fsync "
+      "included); a pause changes nothing stored and stores nothing\n",
+      kWrites);
+  std::printf("%8s %22s %22s %22s %9s %8s %15s %15s\n", "records", "add", "pause",
+              "queue-file write", "rewrites", "load", "append floor", "whole floor");
   auto gameID = [](int i) { return "com.bench.game" + std::to_string(i) + "_1.0"; };
+  const auto file = QXDownloadEngine::getDownloadingCfgPath();
+  const std::filesystem::path journal = file.string() + ".journal";
   for (int count : {100, 1000, 5000, 10000}) {
     for (const auto& record : engine.getDownloadList())
       engine.cancelWithGameID(record->gameID.get());
@@ -306,30 +321,43 @@ void overhead() {
       record.tempLenth = 100 << 20;
       stored.push_back(record.encode());
     }
-    qx::writeStoredRecords(QXDownloadEngine::getDownloadingCfgPath(), stored);
+    qx::writeStoredRecords(file, stored);
     double loadCpu = threadCpu();
     engine.loadDownloadingCfg();
     loadCpu = (threadCpu() - loadCpu) * 1000;
-    Timed add, pause, write, floor;
-    // Each write is followed by the disk's floor under it: the same temporary file, fsyncs and
-    // rename for as many bytes, so that both meet the same disk. The writes come first, before
-    // the adds start transfers whose ends write the list from other threads.
-    const std::string sameSize(
-        std::filesystem::file_size(QXDownloadEngine::getDownloadingCfgPath()), 'x');
+    Timed add, pause, write, appendFloor, wholeFloor;
+    int rewrites = 0;
+    // Each write is followed by the disk's floors under it, so that all meet the same disk: an
+    // append and flush of as many bytes as the journal grew by, and the atomic rewrite (temporary
+    // file, fsyncs, rename) of as many bytes as the queue file holds. The writes come first,
+    // before the adds start transfers whose ends write the list from other threads.
+    const std::string sameSize(std::filesystem::file_size(file), 'x');
+    std::error_code error;
+    qx::os::File appended =
+        qx::os::File::open(file.parent_path() / "append-floor", qx::os::File::Mode::Truncate, error);
     for (int i = 0; i < kWrites; ++i) {
+      const ino_t before = inodeOf(file);
+      const auto journalBefore = sizeOf(journal);
       write.time([&] {
         engine.getDownloadRecordWithGameID(gameID(i % count))->tempLenth += 1;
         engine.updateDownloadingCfg();
       });
-      floor.time([&] {
-        qx::writeFileAtomically(QXDownloadEngine::getDownloadingCfgPath().parent_path() / "floor",
-                                sameSize);
-      });
+      if (inodeOf(file) != before) {
+        ++rewrites;
+      } else {
+        const std::string entry(sizeOf(journal) - journalBefore, 'x');
+        appendFloor.time([&] {
+          (void)appended.write(entry);
+          (void)appended.sync();
+        });
+      }
+      wholeFloor.time([&] { qx::writeFileAtomically(file.parent_path() / "floor", sameSize); });
     }
     for (int i = 0; i < 50; ++i) add.time([&] { engine.resumeWithGameID(gameID(i)); });
     for (int i = 0; i < 50; ++i) pause.time([&] { engine.pauseWithGameID(gameID(i)); });
-    std::printf("%8d %22s %22s %22s %14.2f %22s\n", count, add.cell().c_str(), pause.cell().c_str(),
-                write.cell().c_str(), loadCpu, floor.cell().c_str());
+    std::printf("%8d %22s %22s %22s %9d %8.2f %15s %15s\n", count, add.cell().c_str(),
+                pause.cell().c_str(), write.cell().c_str(), rewrites, loadCpu,
+                appendFloor.wallCell().c_str(), wholeFloor.wallCell().c_str());
   }
 }
 
