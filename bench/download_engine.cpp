@@ -333,8 +333,8 @@ void overhead() {
     // before the adds start transfers whose ends write the list from other threads.
     const std::string sameSize(std::filesystem::file_size(file), 'x');
     std::error_code error;
-    qx::os::File appended =
-        qx::os::File::open(file.parent_path() / "append-floor", qx::os::File::Mode::Truncate, error);
+    qx::os::File appended = qx::os::File::open(file.parent_path() / "append-floor",
+                                               qx::os::File::Mode::Truncate, error);
     for (int i = 0; i < kWrites; ++i) {
       const ino_t before = inodeOf(file);
       const auto journalBefore = sizeOf(journal);

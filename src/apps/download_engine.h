@@ -103,8 +103,10 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
 
   // The queue file.
   static std::filesystem::path getDownloadingCfgPath();
-  void updateDownloadingCfg();      // unless a batch runs
-  void updateDownloadingCfgAysn();  // on the engine task queue, batch or not, folded (at resignation)
+  void updateDownloadingCfg();  // unless a batch runs
+  // On the engine task queue, batch or not, leaving the file alone holding the list (at
+  // resignation).
+  void updateDownloadingCfgAysn();
   // Restores the records of the file that are not in the list yet, paused. Returns every record
   // of the file; nothing when it is missing or unreadable.
   std::optional<Records> loadDownloadingCfg();

@@ -70,7 +70,7 @@ class DownloadList {
   std::vector<QXDownloadRecordPtr> records_;
   bool batch_ = false;
   bool keepUnreadableFile_ = false;
-  std::optional<double> lastWrite_;   // monotonic seconds, for writeIfDue()
+  std::optional<double> lastWrite_;  // monotonic seconds, for writeIfDue()
 };
 
 }  // namespace qx

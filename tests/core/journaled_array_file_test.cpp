@@ -30,7 +30,9 @@ Value reread(const std::filesystem::path& file) {
 class JournaledArrayFileTest : public ::testing::Test {
  protected:
   std::filesystem::path file() const { return dir_ / "list.cfg"; }
-  std::uint64_t journalSize() const { return std::filesystem::file_size(dir_ / "list.cfg.journal"); }
+  std::uint64_t journalSize() const {
+    return std::filesystem::file_size(dir_ / "list.cfg.journal");
+  }
 
   test::TempDir dir_;
   JournaledArrayFile stored_{file()};
@@ -42,12 +44,12 @@ TEST_F(JournaledArrayFileTest, ChangesGoToTheJournalAndReadBackInOrder) {
   const ino_t first = inode(file());
   const std::string firstBytes = *readFile(file());
   const Value steps[] = {
-      list({item(1), item(2), item(3), item(4), item(5)}),            // appended
-      list({item(1), item(2, "y"), item(3), item(4), item(5)}),       // changed in the middle
+      list({item(1), item(2), item(3), item(4), item(5)}),                 // appended
+      list({item(1), item(2, "y"), item(3), item(4), item(5)}),            // changed in the middle
       list({item(1, "y"), item(2, "y"), item(3), item(4), item(5, "y")}),  // far apart
-      list({item(1, "y"), item(2, "y"), item(4), item(5, "y")}),      // removed
+      list({item(1, "y"), item(2, "y"), item(4), item(5, "y")}),           // removed
       list({item(0), item(1, "y"), item(2, "y"), item(4), item(5, "y")}),  // put first
-      list({item(4), item(0)}),                                       // mostly gone
+      list({item(4), item(0)}),                                            // mostly gone
       list({}),
       list({item(9)}),
   };

@@ -171,7 +171,8 @@ TEST_F(DownloadListTest, WritesAreHeldBackWhileABatchRuns) {
 // append makes it longer). An unchanged list stores nothing, and progress at most once a second.
 TEST_F(DownloadListTest, ChangesAreStoredOnlyWhenTheListChangesAndProgressAtMostOnceASecond) {
   auto stamp = [&] {
-    struct stat file {}, journal {};
+    struct stat file {
+    }, journal{};
     ::stat(this->file().c_str(), &file);
     ::stat((this->file().string() + ".journal").c_str(), &journal);
     return std::pair(file.st_ino, journal.st_size);
