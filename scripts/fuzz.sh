@@ -27,6 +27,7 @@ build base64_decode_fuzz "$root/src/base/util_coding.cpp"
 build value_readers_fuzz "${readers[@]}" "${plist_libs[@]}"
 build plist_read_fuzz "$root/src/core/binary_plist_reader.cpp" \
   "$root/src/core/binary_plist_writer.cpp" "$root/src/base/value.cpp"
+build journal_replay_fuzz "$root/src/core/journal_format.cpp" "${readers[@]}" "${plist_libs[@]}"
 build content_range_fuzz "$root/src/net/http/content_range.cpp" "$root/src/net/http/http_types.cpp"
 build bridge_messages_fuzz "$root/src/base/value.cpp" "$root/src/base/value_json.cpp" \
   "$root/src/web/page_call.cpp" "$root/src/web/script_value.cpp" "$root/src/web/page_address.cpp" \
@@ -52,6 +53,7 @@ run m9_decode_fuzz 512 "$runs"
 run base64_decode_fuzz 512 "$runs"
 run value_readers_fuzz 4096 "$runs"
 run plist_read_fuzz 4096 "$runs"
+run journal_replay_fuzz 4096 "$runs"
 run content_range_fuzz 256 "$runs"
 run bridge_messages_fuzz 4096 "$runs"
 run package_checker_fuzz 4096 $((runs / 20))

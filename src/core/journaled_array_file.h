@@ -3,8 +3,9 @@
 // ("<file>.journal"). A change costs one small append and one flush, not a rewrite of the whole
 // file: at a thousand records the file is some 160 KB, a change a few hundred bytes.
 //
-// - The journal starts with the length and hash of the file it applies to. A journal whose file
-//   was since rewritten (by a fold, or by hand) no longer matches and is ignored.
+// - The journal starts with the length and hash of the file it applies to (core/journal_format.h).
+//   A journal whose file was since rewritten (by a fold, or by hand) no longer matches and is
+//   ignored.
 // - Each entry is a list of splices (at, removed, inserted), framed with its length and hash. A
 //   torn entry at the end (a crash during the append) ends the journal: what came before stands.
 // - A fold writes the whole array atomically, then a fresh journal. Saves fold on their own once
@@ -15,7 +16,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
 
 #include "base/status.h"
 #include "base/value.h"
@@ -43,7 +43,6 @@ class JournaledArrayFile {
   void forget();
 
  private:
-  void replayJournal(std::string_view fileBytes, Array& items);
   Status append(Array splices);
   Status rewrite(Value content);
 
