@@ -89,15 +89,10 @@ Status JournaledArrayFile::rewrite(Value content) {
   if (!written) return written;
   stored_ = std::move(content);
   fileBytes_ = bytes->size();
-  // The file now holds everything, so the old journal may be cut at any point: whatever is left
-  // of it no longer matches the file. The directory is synced for a journal created just now.
-  std::error_code error;
-  os::File journal = os::File::open(journal_, os::File::Mode::Truncate, error);
-  if (!error) error = journal.write(journal::header(*bytes));
-  if (!error) error = journal.sync();
-  if (auto closed = journal.close(); !error) error = closed;
-  if (!error) error = os::syncDirectory(journal_.parent_path());
-  journalUsable_ = !error;  // without one, the next save rewrites the file again
+  // The file now holds everything, so a crash that keeps the old journal loses nothing: it no
+  // longer matches the file. Written like the file, so that it is as private as the file.
+  const Status started = writeFileAtomically(journal_, journal::header(*bytes));
+  journalUsable_ = started.isOk();  // without one, the next save rewrites the file again
   journalBytes_ = journal::kHeaderBytes;
   return Status::ok();
 }

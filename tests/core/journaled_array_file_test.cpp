@@ -75,6 +75,9 @@ TEST_F(JournaledArrayFileTest, FoldLeavesTheFileAloneHoldingTheListAndIsSkippedW
   ASSERT_TRUE(stored_.fold());
   EXPECT_NE(inode(file()), unchanged);
   EXPECT_EQ(*readStoredValue(file()), list({item(1), item(2, "y")})) << "read without the journal";
+  EXPECT_EQ(std::filesystem::status(dir_ / "list.cfg.journal").permissions(),
+            std::filesystem::status(file()).permissions())
+      << "the journal holds the same records as the file";
   const ino_t folded = inode(file());
   const auto size = journalSize();
   ASSERT_TRUE(stored_.fold());

@@ -77,13 +77,13 @@ inline std::uintmax_t sizeOf(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
-// Counts the saves of a journaled file: each one, appended or rewritten whole, ends by writing
-// the journal and closing it.
+// Counts the saves of a journaled file: each one ends with its journal written, appended to and
+// closed, or replaced by a fresh one when the file was rewritten whole.
 class SaveCounter {
  public:
   explicit SaveCounter(const JournaledArrayFile& file) : name_(file.journal().filename()) {
     fd_ = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(fd_, file.journal().parent_path().c_str(), IN_CLOSE_WRITE);
+    inotify_add_watch(fd_, file.journal().parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
   }
   ~SaveCounter() { close(fd_); }
   int count() {
