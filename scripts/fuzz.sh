@@ -17,7 +17,7 @@ build() {  # target, sources and libraries...
   local target="$1"; shift
   "$cxx" "${flags[@]}" "$root/fuzz/$target.cpp" "$@" -o "$out/$target"
 }
-readers=("$root/src/base/value.cpp" "$root/src/base/value_json.cpp"
+readers=("$root/src/base/value.cpp" "$root/src/base/value_json.cpp" "$root/src/base/utf8_text.cpp"
          "$root/src/core/property_list.cpp" "$root/src/core/plist_screen.cpp"
          "$root/src/core/atomic_file.cpp" "$root/hosts/linux/os/posix_file.cpp"
          "$root/src/core/binary_plist_reader.cpp"
@@ -26,7 +26,7 @@ build m9_decode_fuzz "$root/src/net/m9.cpp"
 build base64_decode_fuzz "$root/src/base/util_coding.cpp"
 build value_readers_fuzz "${readers[@]}" "${plist_libs[@]}"
 build plist_read_fuzz "$root/src/core/binary_plist_reader.cpp" \
-  "$root/src/core/binary_plist_writer.cpp" "$root/src/base/value.cpp"
+  "$root/src/core/binary_plist_writer.cpp" "$root/src/base/value.cpp" "$root/src/base/utf8_text.cpp"
 build journal_replay_fuzz "$root/src/core/journal_format.cpp" "${readers[@]}" "${plist_libs[@]}"
 build content_range_fuzz "$root/src/net/http/content_range.cpp" "$root/src/net/http/http_types.cpp"
 build bridge_messages_fuzz "$root/src/base/value.cpp" "$root/src/base/value_json.cpp" \

@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8_text.h"
+
 namespace qx {
 namespace {
 
 // Property lists count dates from 2001-01-01; the value counts from 1970.
 constexpr double kPlistEpochIn1970 = 978307200.0;
 constexpr size_t kTrailerBytes = 32;
-// Deeper nesting than this is taken for a cycle (a list may refer back to its parents).
-constexpr int kMaxDepth = 512;
+constexpr int kMaxNesting = static_cast<int>(kMaxValueNesting);
 
 class Reader {
  public:
@@ -67,13 +68,20 @@ class Reader {
     return std::make_pair(*number(at + 2, size), at + 2 + size);
   }
 
+  // Where object `index` starts, inside the object area.
+  std::optional<std::uint64_t> offsetOf(std::uint64_t index) const {
+    if (index >= objectCount_) return std::nullopt;
+    const auto at = number(tableOffset_ + index * offsetSize_, offsetSize_);
+    if (!at || *at < 8 || *at >= tableOffset_) return std::nullopt;
+    return at;
+  }
+
   std::optional<Value> object(std::uint64_t index, int depth) {
     // More visits than there are references means containers shared many times over, which
     // expand exponentially: left to libplist, as before.
-    if (index >= objectCount_ || depth > kMaxDepth || ++visits_ > objectCount_ + maxRefs())
-      return std::nullopt;
-    const auto at = number(tableOffset_ + index * offsetSize_, offsetSize_);
-    if (!at || *at < 8 || *at >= tableOffset_) return std::nullopt;
+    if (++visits_ > objectCount_ + maxRefs()) return std::nullopt;
+    const auto at = offsetOf(index);
+    if (!at) return std::nullopt;
     const auto marker = static_cast<unsigned char>(bytes_[*at]);
     const unsigned low = marker & 0x0F;
     switch (marker >> 4) {
@@ -92,10 +100,12 @@ class Reader {
         return stringOrData(*at, marker >> 4);
       case 0x8:
         return uid(*at + 1, low + 1);
+      // A container at this depth would be one level too many (a cycle, too: a list that refers
+      // back to its parents nests without end).
       case 0xA:
-        return array(*at, depth);
+        return depth < kMaxNesting ? array(*at, depth) : std::nullopt;
       case 0xD:
-        return dictionary(*at, depth);
+        return depth < kMaxNesting ? dictionary(*at, depth) : std::nullopt;
       default:
         return std::nullopt;
     }
@@ -134,14 +144,37 @@ class Reader {
   }
 
   std::optional<Value> stringOrData(std::uint64_t at, unsigned kind) const {
+    if (kind == 0x5) {
+      const auto text = asciiText(at);
+      return text ? std::optional<Value>(std::string(*text)) : std::nullopt;
+    }
     const auto counted = countAndStart(at);
     if (!counted) return std::nullopt;
     const auto [count, start] = *counted;
     if (kind == 0x6) return utf16(start, count);
     const auto content = span(start, count);
     if (!content) return std::nullopt;
-    if (kind == 0x5) return Value(std::string(*content));
     return Value(Bytes(content->begin(), content->end()));
+  }
+
+  // The text of the ASCII string object at `at`, viewed in place.
+  std::optional<std::string_view> asciiText(std::uint64_t at) const {
+    const auto counted = countAndStart(at);
+    if (!counted) return std::nullopt;
+    const auto content = span(counted->second, counted->first);
+    if (!content || !isUtf8WithoutNul(*content)) return std::nullopt;
+    return content;
+  }
+
+  // A dictionary key, viewed in place when it is ASCII (every dictionary that has a key refers
+  // to one object, so a list of records would otherwise make its keys again for each record);
+  // other keys are made into `made` and viewed there.
+  std::optional<std::string_view> key(std::uint64_t index, int depth, std::optional<Value>& made) {
+    const auto at = offsetOf(index);
+    if (at && static_cast<unsigned char>(bytes_[*at]) >> 4 == 0x5) return asciiText(*at);
+    made = object(index, depth);
+    if (!made || !made->isString()) return std::nullopt;
+    return made->text();
   }
 
   std::optional<Value> utf16(std::uint64_t start, std::uint64_t units) const {
@@ -152,7 +185,7 @@ class Reader {
     text.reserve(units * 3);
     for (std::uint64_t i = 0; i < units; ++i) {
       std::uint32_t code = *number(start + i * 2, 2);
-      if (code >= 0xDC00 && code <= 0xDFFF) return std::nullopt;
+      if (code == 0 || (code >= 0xDC00 && code <= 0xDFFF)) return std::nullopt;
       if (code >= 0xD800 && code <= 0xDBFF) {
         if (++i == units) return std::nullopt;
         const std::uint32_t low = *number(start + i * 2, 2);
@@ -209,12 +242,14 @@ class Reader {
       return std::nullopt;
     const auto [count, start] = *counted;
     Map map;
+    map.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
-      auto key = object(*number(start + i * refSize_, refSize_), depth + 1);
-      if (!key || !key->isString()) return std::nullopt;
+      std::optional<Value> made;
+      const auto text = key(*number(start + i * refSize_, refSize_), depth + 1, made);
+      if (!text) return std::nullopt;
       auto item = object(*number(start + (count + i) * refSize_, refSize_), depth + 1);
       if (!item) return std::nullopt;
-      map.set(key->asString(), std::move(*item));
+      map.set(*text, std::move(*item));
     }
     return Value(std::move(map));
   }

@@ -3,8 +3,9 @@
 // tree first: reading the download queue through that tree and converting it was half of what
 // a command spent per record. Gives the values libplist's reader gives (dates to the
 // microsecond, UIDs as integers, the last of repeated dictionary keys). Anything it does not
-// take whole (another form, a damaged or cyclic list, an object kind it does not know) gives
-// nothing, and the caller falls back to libplist.
+// take whole (another form, a damaged or cyclic list, an object kind it does not know, text that
+// is not UTF-8 or holds a NUL, nesting deeper than kMaxValueNesting) gives nothing, and the
+// caller falls back to libplist behind its screen.
 
 #include <optional>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/utf8_text.h"
 #include "core/atomic_file.h"
 #include "core/binary_plist_reader.h"
 #include "core/binary_plist_writer.h"
@@ -120,37 +121,13 @@ plist_t newDate(Date date) {
                         static_cast<int32_t>(std::lround((since2001 - whole) * 1e6)));
 }
 
-// Property-list text is Unicode without NUL: a binary list can carry other bytes, which libplist
-// would write back in a form it cannot read (or cut short).
-bool isUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80                    ? 1
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || lead == 0 || i + length > text.size()) return false;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 // Recursion bounded by the nesting check that came before.
 bool textIsUtf8(const Value& value) {
-  if (value.isString()) return isUtf8(value.asString());
+  if (value.isString()) return isUtf8WithoutNul(value.text());
   for (const auto& item : value.array())
     if (!textIsUtf8(item)) return false;
   for (const auto& [key, item] : value.map())
-    if (!isUtf8(key) || !textIsUtf8(item)) return false;
+    if (!isUtf8WithoutNul(key) || !textIsUtf8(item)) return false;
   return true;
 }
 
@@ -235,19 +212,18 @@ Result<Value> readPropertyListBytes(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
     return Status::error("too large for a property list");
   }
+  // Binary lists are read straight into values, their nesting and text checked on the way;
+  // libplist takes what that reader leaves, once screened.
+  if (std::optional<Value> value = readBinaryPropertyList(bytes)) return std::move(*value);
   if (Status nesting = screenPropertyList(bytes, kMaxValueNesting); !nesting) return nesting;
-  // Binary lists are read straight into values; libplist takes what that reader leaves.
-  std::optional<Value> value = readBinaryPropertyList(bytes);
-  if (!value) {
-    plist_t node = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
-    PlistPtr root(node);
-    if (!root) return Status::error("malformed property list");
-    value = valueFromPlist(root.get());
-  }
-  if (!textIsUtf8(*value))
+  plist_t node = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+  PlistPtr root(node);
+  if (!root) return Status::error("malformed property list");
+  Value value = valueFromPlist(root.get());
+  if (!textIsUtf8(value))
     return Status::error("malformed property list: text that is not UTF-8 or holds a NUL");
-  return std::move(*value);
+  return value;
 }
 
 std::optional<Value> decodePropertyList(std::string_view bytes) {
