@@ -1,5 +1,6 @@
 #include "hosts/cli/download_progress.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -103,8 +104,10 @@ std::string downloadStateText(const QXDownloadRecord& record) {
 std::uint64_t downloadedBytes(const QXDownloadRecord& record) {
   if (record.isRequesting() || record.dowloadState == QXDownloadStateFinished)
     return record.tempLenth;
+  const auto partial = record.tempPath.get();
+  if (!partial) return record.tempLenth;
   std::error_code ec;
-  auto size = std::filesystem::file_size(record.tempPath.get().value_or(""), ec);
+  auto size = std::filesystem::file_size(*partial, ec);
   return ec ? record.tempLenth.load() : size;
 }
 
@@ -116,9 +119,11 @@ std::string formatBytes(std::uint64_t bytes) {
     value /= 1024;
     ++unit;
   }
+  // to_chars rounds as printf does, at a fraction of its cost: a listing prints three per record.
   char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
-  return text;
+  const auto written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, unit == 0 ? 0 : 1);
+  return std::string(text, written.ptr) + " " + kUnits[unit];
 }
 
 ExitCode followDownloads(Context& context, const std::vector<QXDownloadRecordPtr>& records) {

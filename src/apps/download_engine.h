@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "apps/download_delegate.h"
@@ -95,6 +96,11 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
   static std::filesystem::path getDownloadDir();
   static std::filesystem::path getSavePath(const std::string& url, const std::string& gameID);
   static std::filesystem::path getTempPath(const std::string& url, const std::string& gameID);
+  // The save path under a download directory worked out once: a long queue pays for that
+  // directory's path once, not per record.
+  static std::string getSavePathIn(const std::filesystem::path& downloadDir, const std::string& url,
+                                   const std::string& gameID);
+  static std::string tempPathOf(std::string savePath);  // the partial file beside it
   static void creatDir();
   static void creatDirWithPath(const std::filesystem::path& path);  // the parent of the path
 
@@ -123,9 +129,11 @@ class QXDownloadEngine final : public QXEngineBase<QXDownloadDelegate> {
 
   // The finished record goes to the hand-off, then leaves the list. Takes the lock.
   void finish(const QXDownloadRecordPtr& record);
-  // Whether the record's package is whole at the engine's own paths for it; a whole partial
-  // file is moved into place first.
-  static bool wholeOnDisk(QXDownloadRecord& record);
+  // Whether the record's package is whole at the engine's own paths for it under the download
+  // directory, whose game directories (full paths) are listed; a whole partial file is moved into
+  // place first.
+  static bool wholeOnDisk(QXDownloadRecord& record, const std::filesystem::path& downloadDir,
+                          const std::unordered_set<std::string>& gameDirectories);
 
   // Stops the requests of the gameID and gives their records the state; the lock is held.
   void stop(const std::string& gameID, QXDownloadState state);

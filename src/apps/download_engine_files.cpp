@@ -2,7 +2,9 @@
 // partial files to delete.
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "apps/download_engine.h"
 
@@ -32,13 +34,16 @@ bool isInside(const fs::path& path, const fs::path& directory) {
 
 void QXDownloadEngine::setFinishedHandOff(HandOff handOff) { handOff_ = std::move(handOff); }
 
-bool QXDownloadEngine::wholeOnDisk(QXDownloadRecord& record) {
+bool QXDownloadEngine::wholeOnDisk(QXDownloadRecord& record, const fs::path& downloadDir,
+                                   const std::unordered_set<std::string>& gameDirectories) {
   const auto url = record.url.get();
   const auto gameID = record.gameID.get();
   const std::uint64_t size = record.contentLenth;
   if (!url || !gameID || size == 0) return false;
-  const fs::path package = getSavePath(*url, *gameID);
-  const fs::path partial = getTempPath(*url, *gameID);
+  std::string packageText = getSavePathIn(downloadDir, *url, *gameID);
+  if (!gameDirectories.contains(packageText.substr(0, packageText.rfind('/')))) return false;
+  const fs::path package = std::move(packageText);
+  const fs::path partial = tempPathOf(package.native());
   std::error_code error;
   if (sizeOf(package) != size) {
     if (sizeOf(partial) != size) return false;
@@ -53,10 +58,17 @@ bool QXDownloadEngine::wholeOnDisk(QXDownloadRecord& record) {
 
 void QXDownloadEngine::finishWholeFiles() {
   Records finished;
+  const fs::path downloadDir = getDownloadDir();
+  // One listing of the download directory spares a long queue two failed stats per game whose
+  // directory is not there (it has neither file).
+  std::unordered_set<std::string> gameDirectories;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(downloadDir, error))
+    gameDirectories.insert(entry.path().native());
   {
     std::lock_guard lock(list_.lock());
     for (const auto& record : list_.records()) {
-      if (record->isRequesting() || !wholeOnDisk(*record)) continue;
+      if (record->isRequesting() || !wholeOnDisk(*record, downloadDir, gameDirectories)) continue;
       finish(record);
       finished.push_back(record);
     }

@@ -71,14 +71,27 @@ std::filesystem::path QXDownloadEngine::getDownloadDir() {
   return QXUtilFile::dataPath("download");
 }
 
+// Made as one text and parsed into a path once: each "/" of a path parses all of it again.
+std::string QXDownloadEngine::getSavePathIn(const std::filesystem::path& downloadDir,
+                                            const std::string& url, const std::string& gameID) {
+  std::string path = downloadDir.native();
+  path += '/';
+  path += directoryNameOf(gameID);
+  path += '/';
+  path += fileNameOf(url);
+  return path;
+}
+
+std::string QXDownloadEngine::tempPathOf(std::string savePath) { return savePath + ".tmp"; }
+
 std::filesystem::path QXDownloadEngine::getSavePath(const std::string& url,
                                                     const std::string& gameID) {
-  return getDownloadDir() / directoryNameOf(gameID) / fileNameOf(url);
+  return getSavePathIn(getDownloadDir(), url, gameID);
 }
 
 std::filesystem::path QXDownloadEngine::getTempPath(const std::string& url,
                                                     const std::string& gameID) {
-  return getSavePath(url, gameID).string() + ".tmp";
+  return tempPathOf(getSavePathIn(getDownloadDir(), url, gameID));
 }
 
 void QXDownloadEngine::creatDir() {

@@ -3,6 +3,7 @@
 #include "apps/download_record.h"
 #include "core/atomic_file.h"
 #include "core/stored_list.h"
+#include "hosts/cli/download_progress.h"
 #include "kestrix_home.h"
 
 namespace qx::test {
@@ -82,6 +83,23 @@ TEST_F(DownloadCommandsTest, UsageErrors) {
                                         {"download", "--bogus", "1"}}) {
     EXPECT_EQ(kestrix(args).exitCode, 2) << args.back();
   }
+}
+
+// Rounded as printf's "%.1f" rounds the exact value: ties go to the even tenth.
+TEST(FormatBytes, OneDecimalFromKiBUpWithTheUnit) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KiB"},
+      {1075, "1.0 KiB"},
+      {1076, "1.1 KiB"},
+      {1280, "1.2 KiB"},
+      {1331, "1.3 KiB"},
+      {1536 << 10, "1.5 MiB"},
+      {5ull << 30, "5.0 GiB"},
+      {UINT64_MAX, "16777216.0 TiB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(cli::formatBytes(bytes), text) << bytes;
 }
 
 }  // namespace
