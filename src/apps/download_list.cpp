@@ -82,9 +82,17 @@ void DownloadList::write() {
   if (!batch_) writeIgnoringBatch();
 }
 
+bool DownloadList::isStored() const {
+  const Value& stored = storage_.stored();
+  if (!stored.isArray() || stored.array().size() != records_.size()) return false;
+  for (size_t i = 0; i < records_.size(); ++i)
+    if (!records_[i]->isStoredAs(stored.array()[i].map())) return false;
+  return true;
+}
+
 void DownloadList::writeIgnoringBatch() {
   std::lock_guard guard(mutex_);
-  if (keepUnreadableFile_) return;
+  if (keepUnreadableFile_ || isStored()) return;
   Array stored;
   stored.reserve(records_.size());
   for (const auto& record : records_) stored.emplace_back(record->encode());

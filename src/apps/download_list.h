@@ -63,6 +63,9 @@ class DownloadList {
 
  private:
   int indexOfLocked(const std::string& gameID) const;
+  // Whether what is stored is the list as it stands, found without encoding it: most writes (a
+  // pause, the resignation after a command that changed nothing) have nothing to store.
+  bool isStored() const;
   void changed() { keepUnreadableFile_ = false; }
 
   mutable std::recursive_mutex mutex_;

@@ -53,6 +53,30 @@ qx::Map QXDownloadRecord::encode() const {
   return stored;
 }
 
+bool QXDownloadRecord::isStoredAs(const qx::Map& stored) const {
+  // Walks the entries in the order encode() writes them.
+  auto entry = stored.begin();
+  auto takes = [&](std::string_view key, const auto& matches) {
+    if (entry == stored.end() || entry->first != key || !matches(entry->second)) return false;
+    ++entry;
+    return true;
+  };
+  if (!takes(kVersionKey, [](const qx::Value& v) { return v == qx::Value(kCurrentVersion); }))
+    return false;
+  for (const auto& [key, member] : kStoredTexts) {
+    const bool same = (this->*member).with([&, key = key](const std::optional<std::string>& text) {
+      return !text ||
+             takes(key, [&](const qx::Value& v) { return v.isString() && v.text() == *text; });
+    });
+    if (!same) return false;
+  }
+  for (const auto& [key, member] : kStoredLengths) {
+    const qx::Value length((this->*member).load());
+    if (!takes(key, [&](const qx::Value& v) { return v == length; })) return false;
+  }
+  return entry == stored.end();
+}
+
 std::shared_ptr<QXDownloadRecord> QXDownloadRecord::decode(const qx::Map& stored) {
   auto record = std::make_shared<QXDownloadRecord>();
   const qx::Value* version = stored.find(kVersionKey);

@@ -77,6 +77,9 @@ class QXDownloadRecord {
 
   // The stored form: "CUR_VERSION" 2, the nine strings (absent ones left out) and two lengths.
   qx::Map encode() const;
+  // Whether encode() would give exactly `stored`, found without building it: telling that a
+  // saved record is unchanged costs no copy of its texts.
+  bool isStoredAs(const qx::Map& stored) const;
   // A record from its stored form; with any other "CUR_VERSION" an empty record.
   static std::shared_ptr<QXDownloadRecord> decode(const qx::Map& stored);
 };

@@ -19,6 +19,13 @@ class Synced {
     std::lock_guard lock(mutex_);
     return value_;
   }
+  // Calls f with the value under the lock and returns what f returns, for a look that needs no
+  // copy; f must not keep a reference to the value.
+  template <class F>
+  auto with(F&& f) const {
+    std::lock_guard lock(mutex_);
+    return f(value_);
+  }
   void set(T value) {
     std::lock_guard lock(mutex_);
     value_ = std::move(value);

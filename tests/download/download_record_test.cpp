@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/stored_list.h"
 #include "support/temp_dir.h"
 
@@ -93,6 +95,44 @@ TEST(DownloadRecord, StoredFormRoundTripsThroughTheQueueFileContainer) {
   EXPECT_EQ(sparseCopy->gameID.get(), "only.id");
   EXPECT_EQ(sparseCopy->url.get(), std::nullopt);
   EXPECT_EQ(sparseCopy->tempLenth, 0u);
+}
+
+// The cheap look must agree with comparing the encoded form, or a change would go unsaved.
+TEST(DownloadRecord, IsStoredAsAgreesWithTheEncodedForm) {
+  auto record = sampleRecord();
+  auto sparse = std::make_shared<QXDownloadRecord>();
+  sparse->gameID.set("only.id");
+  auto with = [](qx::Map map, const std::function<void(qx::Map&)>& change) {
+    change(map);
+    return map;
+  };
+  const qx::Map stored = record->encode();
+  const qx::Map forms[] = {
+      stored,
+      sparse->encode(),
+      with(stored, [](qx::Map& m) { m.set("tempLenth", 123457); }),
+      with(stored, [](qx::Map& m) { m.set("url", "http://127.0.0.1/pkg/other.ipa"); }),
+      with(stored, [](qx::Map& m) { m.set("url", 7); }),
+      with(stored, [](qx::Map& m) { m.erase("iconUrl"); }),
+      with(stored, [](qx::Map& m) { m.set("extra", 1); }),
+      with(stored, [](qx::Map& m) { m.set("CUR_VERSION", 3); }),
+      with(stored,
+           [](qx::Map& m) {  // the same entries in another order
+             qx::Value url = m["url"];
+             m.erase("url");
+             m.set("url", url);
+           }),
+      with(sparse->encode(), [](qx::Map& m) { m.set("serverGameID", "1"); }),
+      qx::Map{},
+  };
+  for (const auto& candidate : {record, sparse}) {
+    for (size_t i = 0; i < std::size(forms); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(candidate->isStoredAs(forms[i]), candidate->encode() == forms[i]);
+    }
+  }
+  EXPECT_TRUE(record->isStoredAs(stored));
+  EXPECT_TRUE(sparse->isStoredAs(sparse->encode()));
 }
 
 TEST(DownloadRecord, AnyOtherStoredVersionDecodesAsAnEmptyRecord) {
