@@ -5,8 +5,8 @@
 //
 // The homes are made and each is run once before timing (the first launch writes its settings);
 // then every round runs the command once per home, one after the other. Wall and CPU time come
-// from wait4 of the child. The queue file must come out of all the runs untouched: same inode,
-// same modification time.
+// from wait4 of the child. The queue file and its journal must come out of all the runs
+// untouched: same inode, same modification time (or still missing).
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "apps/download_record.h"
+#include "core/journaled_array_file.h"
 #include "core/stored_list.h"
 #include "samples.h"
 #include "support/portal_fixture.h"
@@ -98,6 +99,11 @@ Stamp stampOf(const fs::path& file) {
   return {info.st_ino, info.st_mtim};
 }
 
+std::pair<Stamp, Stamp> stampsOf(const Home& home) {
+  const qx::JournaledArrayFile stored(queueFile(home));
+  return {stampOf(stored.file()), stampOf(stored.journal())};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +122,8 @@ int main(int argc, char** argv) {
     home.wallMs = home.cpuMs = home.peakMiB = {};
     writeQueue(home);
   }
-  std::vector<Stamp> before;
-  for (const Home& home : homes) before.push_back(stampOf(queueFile(home)));
+  std::vector<std::pair<Stamp, Stamp>> before;
+  for (const Home& home : homes) before.push_back(stampsOf(home));
   for (int round = 0; round < rounds; ++round)
     for (Home& home : homes) runOnce(home, (*portal)->baseUrl());
 
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
               "CPU med", "failed", "peak MiB", "wall / empty", "file kept");
   for (size_t i = 0; i < homes.size(); ++i) {
     const Home& home = homes[i];
-    const bool kept = home.records == 0 || stampOf(queueFile(home)) == before[i];
+    const bool kept = home.records == 0 || stampsOf(home) == before[i];
     std::printf("%8d %10.1f %10.1f %10.1f %8d %10.1f %12.2f %10s\n", home.records,
                 home.wallMs.median(), home.wallMs.p99(), home.cpuMs.median(),
                 home.wallMs.failures(), home.peakMiB.median(),
