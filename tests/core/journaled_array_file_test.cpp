@@ -67,8 +67,8 @@ TEST_F(JournaledArrayFileTest, ChangesGoToTheJournalAndReadBackInOrder) {
 
 TEST_F(JournaledArrayFileTest, FoldLeavesTheFileAloneHoldingTheListAndIsSkippedWhenNothingChanged) {
   ASSERT_TRUE(stored_.save(list({item(1), item(2)})));
-  ASSERT_TRUE(stored_.fold());
   const ino_t unchanged = inode(file());
+  ASSERT_TRUE(stored_.fold());
   EXPECT_EQ(inode(file()), unchanged) << "a journal without entries is not folded";
 
   ASSERT_TRUE(stored_.save(list({item(1), item(2, "y")})));
