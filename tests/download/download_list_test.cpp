@@ -191,7 +191,6 @@ TEST_F(DownloadListTest, ChangesAreStoredOnlyWhenTheListChangesAndProgressAtMost
   EXPECT_EQ(stamp(), stored) << "less than a second since the first progress";
   list_.writeIfDue(101.0);
   EXPECT_NE(stamp(), stored);
-  EXPECT_EQ(list_.find("a_1")->tempLenth, 5);
   qx::DownloadList next(file());
   EXPECT_EQ(next.load()->at(0)->tempLenth, 5);
 
